@@ -1,0 +1,44 @@
+// CTime and the one clock behind CTime::GetCurrentTime.
+//
+// The clock is the system's calendar time unless a test has taken it over:
+// then it starts at a chosen moment and runs at a chosen rate, so that waits
+// of seconds pass in milliseconds and log lines carry a known time.
+#pragma once
+
+#include "win_types.h"
+
+#include <ctime>
+
+class CTime {
+public:
+    CTime() = default;
+    explicit CTime(std::time_t t) : m_time(t) {}
+    static CTime GetCurrentTime();
+
+    std::time_t GetTime() const { return m_time; }
+    // Broken down in local time.
+    int GetYear() const { return Local().tm_year + 1900; }
+    int GetMonth() const { return Local().tm_mon + 1; }
+    int GetDay() const { return Local().tm_mday; }
+    int GetHour() const { return Local().tm_hour; }
+    int GetMinute() const { return Local().tm_min; }
+    int GetSecond() const { return Local().tm_sec; }
+    std::tm Local() const;
+
+    // Whole seconds between two readings.
+    friend long long operator-(const CTime& a, const CTime& b) { return static_cast<long long>(a.m_time) - b.m_time; }
+
+private:
+    std::time_t m_time = 0;
+};
+
+namespace nobrel::platform {
+
+// From now on the clock reads `start` and advances `rate` seconds per real second.
+void SetTestClock(std::time_t start, double rate);
+// Back to the system clock.
+void ResetClock();
+// The clock's reading in seconds with fractions (benchmarks and tests).
+double ClockNow();
+
+} // namespace nobrel::platform

@@ -1,0 +1,168 @@
+#include "messages.h"
+
+#include "thread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace nobrel::platform {
+namespace {
+
+const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x401);
+
+struct PostedMessage : QEvent {
+    PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), hWnd(h), message(m), wParam(w), lParam(l) {}
+    HWND hWnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::mutex g_sinkLock;
+std::map<HWND, MessageSink*> g_sinks;
+std::uintptr_t g_nextWindow = 0x10;
+
+MessageSink* FindSink(HWND hWnd)
+{
+    std::lock_guard lock(g_sinkLock);
+    auto it = g_sinks.find(hWnd);
+    return it == g_sinks.end() ? nullptr : it->second;
+}
+
+// One receiver for every posted message keeps them in posting order.
+class Dispatcher : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kPostedMessage)
+            return QObject::event(e);
+        auto* m = static_cast<PostedMessage*>(e);
+        if (MessageSink* pSink = FindSink(m->hWnd))
+            pSink->OnPostedMessage(m->message, m->wParam, m->lParam);
+        return true;
+    }
+};
+
+Dispatcher* GetDispatcher()
+{
+    // Created on first use from the GUI thread (RegisterMessageSink runs there).
+    static Dispatcher* s_dispatcher = [] {
+        auto* d = new Dispatcher;
+        if (QCoreApplication::instance())
+            d->moveToThread(QCoreApplication::instance()->thread());
+        return d;
+    }();
+    return s_dispatcher;
+}
+
+std::mutex g_handlerLock;
+MessageBoxHandler g_handler = WriteMessageBoxToStderr;
+
+MessageBoxHandler CurrentHandler()
+{
+    std::lock_guard lock(g_handlerLock);
+    return g_handler;
+}
+
+bool OnGuiThread()
+{
+    auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+struct PendingBox {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool done = false;
+    int result = IDOK;
+};
+
+int ShowFromWorker(MessageBoxRequest request)
+{
+    auto pending = std::make_shared<PendingBox>();
+    auto handler = CurrentHandler();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [pending, handler, request] {
+            const int result = handler(request);
+            std::lock_guard lock(pending->lock);
+            pending->done = true;
+            pending->result = result;
+            pending->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(pending->lock);
+    while (!pending->done) {
+        if (CurrentThreadCancelRequested()) {
+            ClearCurrentThreadCancel();
+            return IDOK;
+        }
+        pending->cv.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return pending->result;
+}
+
+} // namespace
+
+HWND RegisterMessageSink(MessageSink* pSink)
+{
+    GetDispatcher();
+    std::lock_guard lock(g_sinkLock);
+    HWND hWnd = reinterpret_cast<HWND>(g_nextWindow);
+    g_nextWindow += 4;
+    g_sinks[hWnd] = pSink;
+    return hWnd;
+}
+
+void UnregisterMessageSink(HWND hWnd)
+{
+    std::lock_guard lock(g_sinkLock);
+    g_sinks.erase(hWnd);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::lock_guard lock(g_handlerLock);
+    auto previous = std::move(g_handler);
+    g_handler = handler ? std::move(handler) : MessageBoxHandler(WriteMessageBoxToStderr);
+    return previous;
+}
+
+int WriteMessageBoxToStderr(const MessageBoxRequest& request)
+{
+    std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+    return IDOK;
+}
+
+} // namespace nobrel::platform
+
+BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    using namespace nobrel::platform;
+    std::lock_guard lock(g_sinkLock);
+    if (!g_sinks.count(hWnd)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    QCoreApplication::postEvent(GetDispatcher(), new PostedMessage(hWnd, Msg, wParam, lParam));
+    return TRUE;
+}
+
+int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+{
+    using namespace nobrel::platform;
+    MessageBoxRequest request{lpText ? lpText : "", lpCaption ? lpCaption : "", uType, !OnGuiThread()};
+    if (!request.fromWorker)
+        return CurrentHandler()(request);
+    return ShowFromWorker(std::move(request));
+}

@@ -1,0 +1,41 @@
+// The profile store: sections of named string and integer values.
+//
+// Kept with QSettings under organisation = the registry key and application =
+// the application name, i.e. ~/.config/<key>/<app>.conf on Linux; each section
+// is a group. Until a registry key is set, reads give the default and writes
+// are dropped. Integers are stored as signed 32-bit numbers; a stored value
+// that is no whole number in 32 bits (a hand-edited file) reads as the default.
+#pragma once
+
+#include "text.h"
+#include "win_types.h"
+
+#include <memory>
+
+class QSettings;
+
+class CProfileStore {
+public:
+    CProfileStore();
+    ~CProfileStore();
+    CProfileStore(const CProfileStore&) = delete;
+    CProfileStore& operator=(const CProfileStore&) = delete;
+
+    void SetRegistryKey(LPCSTR lpszRegistryKey);
+    void SetApplicationName(LPCSTR lpszAppName);
+    BOOL HasRegistryKey() const { return m_pSettings != nullptr; }
+
+    UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+    CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
+    BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+
+    // Path of the settings file, empty while no key is set.
+    CString GetFileName() const;
+
+private:
+    void Reopen();
+    CString m_strKey;
+    CString m_strApp = "Nobrel";
+    std::unique_ptr<QSettings> m_pSettings;
+};

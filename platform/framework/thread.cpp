@@ -1,0 +1,81 @@
+#include "thread.h"
+
+#include <chrono>
+
+namespace nobrel::platform {
+
+extern thread_local ThreadObject* t_currentThread;
+
+DWORD ThreadObject::Wait(DWORD dwMilliseconds)
+{
+    std::unique_lock lock(m_lock);
+    if (dwMilliseconds == INFINITE) {
+        m_cv.wait(lock, [this] { return m_ended; });
+        return WAIT_OBJECT_0;
+    }
+    return m_cv.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), [this] { return m_ended; }) ? WAIT_OBJECT_0
+                                                                                                       : WAIT_TIMEOUT;
+}
+
+void ThreadObject::MarkEnded()
+{
+    std::lock_guard lock(m_lock);
+    m_ended = true;
+    m_cv.notify_all();
+}
+
+} // namespace nobrel::platform
+
+CWinThread::CWinThread(AFX_THREADPROC pfn, LPVOID pParam)
+    : m_pfn(pfn), m_pParam(pParam), m_object(std::make_shared<nobrel::platform::ThreadObject>())
+{
+    m_hThread = nobrel::platform::RegisterHandle(m_object);
+}
+
+CWinThread::~CWinThread()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    CloseHandle(m_hThread);
+}
+
+DWORD CWinThread::ResumeThread()
+{
+    std::lock_guard lock(m_startLock);
+    const DWORD previous = m_bStarted ? 0 : 1;
+    m_bStarted = true;
+    m_startCv.notify_all();
+    return previous;
+}
+
+void CWinThread::Run()
+{
+    {
+        std::unique_lock lock(m_startLock);
+        m_startCv.wait(lock, [this] { return m_bStarted; });
+    }
+    nobrel::platform::t_currentThread = m_object.get();
+    m_pfn(m_pParam);
+    nobrel::platform::t_currentThread = nullptr;
+    // Keep the kernel object alive past our own deletion so that waiters see the end.
+    auto object = m_object;
+    if (m_bAutoDelete) {
+        m_thread.detach();
+        delete this;
+    }
+    object->MarkEnded();
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UINT, DWORD dwCreateFlags, void*)
+{
+    auto* pThread = new CWinThread(pfnThreadProc, pParam);
+    try {
+        pThread->m_thread = std::thread(&CWinThread::Run, pThread);
+    } catch (const std::system_error&) {
+        delete pThread;
+        return nullptr;
+    }
+    if (!(dwCreateFlags & CREATE_SUSPENDED))
+        pThread->ResumeThread();
+    return pThread;
+}
