@@ -1,0 +1,221 @@
+// Fetching one image from the PHT: the request, the answer, and the block
+// cycles with their check byte and acknowledgement.
+#include "image_transfer.h"
+
+#include "image_progress_dlg.h"
+#include "nobrel_doc.h"
+
+#include "clock.h"
+#include "file_dialog.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+class CImageTransfer {
+public:
+    CImageTransfer(CNobrelDoc& doc, int nImage) : m_doc(doc), m_nImage(nImage) {}
+    BOOL Run();
+
+private:
+    HANDLE Port() const { return m_doc.m_hComm; }
+    DWORD Poll();
+    void Send(BYTE byte);
+    void Read(DWORD nBytes);
+    void Drain();
+    bool WaitForQueued(DWORD nMoreThan, long long nSeconds);
+    void WaitSeconds(long long nSeconds);
+    bool ChooseFile();
+    bool CanWriteFile();
+    bool Exchange();
+    void RunBlockCycles();
+    bool StoreBlock();
+    void ReportFileError();
+
+    CNobrelDoc& m_doc;
+    int m_nImage;
+    BYTE m_buffer[IMAGE_BUFFER_SIZE] = {};
+    CString m_strFile;
+    int m_nStored = 0;
+    bool m_bFileFailed = false;
+};
+
+DWORD CImageTransfer::Poll()
+{
+    DWORD dwErrors = 0;
+    COMSTAT stat{};
+    return ClearCommError(Port(), &dwErrors, &stat) ? stat.cbInQue : 0;
+}
+
+void CImageTransfer::Send(BYTE byte)
+{
+    m_buffer[0] = byte;
+    DWORD nWritten = 0;
+    WriteFile(Port(), m_buffer, 1, &nWritten, nullptr);
+}
+
+void CImageTransfer::Read(DWORD nBytes)
+{
+    DWORD nRead = 0;
+    if (nBytes > IMAGE_BUFFER_SIZE)
+        nBytes = IMAGE_BUFFER_SIZE;
+    if (!ReadFile(Port(), m_buffer, nBytes, &nRead, nullptr))
+        MessageBoxA(nullptr, "Error Reading Port!!!", "Communications Error", MB_OK | MB_ICONERROR);
+}
+
+// Reads until the queue is empty, IMAGE_BUFFER_SIZE bytes at a time.
+void CImageTransfer::Drain()
+{
+    for (DWORD queued = Poll(); queued != 0; queued = Poll())
+        Read(queued);
+}
+
+bool CImageTransfer::WaitForQueued(DWORD nMoreThan, long long nSeconds)
+{
+    const CTime start = CTime::GetCurrentTime();
+    for (;;) {
+        if (Poll() > nMoreThan)
+            return true;
+        if (CTime::GetCurrentTime() - start >= nSeconds)
+            return false;
+        Sleep(0);
+    }
+}
+
+void CImageTransfer::WaitSeconds(long long nSeconds)
+{
+    const CTime start = CTime::GetCurrentTime();
+    // Nothing is polled here, so a short sleep keeps the wait from spinning a core.
+    while (CTime::GetCurrentTime() - start < nSeconds)
+        Sleep(1);
+}
+
+bool CImageTransfer::ChooseFile()
+{
+    CFileDialog dlg(FALSE, "RAW", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.Raw|*.Raw||", nullptr);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    // The full path chosen: nothing here changes the current folder.
+    m_strFile = dlg.GetPathName();
+    return true;
+}
+
+// Checked before the number goes out, so that the PHT is told "no image"
+// rather than left sending blocks that cannot be kept.
+bool CImageTransfer::CanWriteFile()
+{
+    if (::access(m_strFile, F_OK) == 0)
+        return ::access(m_strFile, W_OK) == 0;
+    const int nSlash = static_cast<int>(m_strFile.str().rfind('/'));
+    const CString strFolder = nSlash > 0 ? m_strFile.Left(nSlash) : CString(nSlash == 0 ? "/" : ".");
+    return ::access(strFolder, W_OK | X_OK) == 0;
+}
+
+void CImageTransfer::ReportFileError()
+{
+    if (m_bFileFailed)
+        return;
+    m_bFileFailed = true;
+    CString strText;
+    strText.Format("Unable to write the image file\n%s", static_cast<LPCSTR>(m_strFile));
+    MessageBoxA(nullptr, strText, "Image File Error", MB_OK | MB_ICONERROR);
+}
+
+bool CImageTransfer::StoreBlock()
+{
+    FILE* pFile = std::fopen(m_strFile, "a+b");
+    const bool ok = pFile && std::fwrite(m_buffer, IMAGE_BLOCK_DATA, 1, pFile) == 1;
+    if (pFile && std::fclose(pFile) != 0)
+        return false;
+    return ok;
+}
+
+BOOL CImageTransfer::Run()
+{
+    m_doc.StopReader();
+    m_doc.SetPortTimeouts();
+    PurgeComm(Port(), PURGE_RXCLEAR);
+    const bool bTransferred = Exchange();
+    SetCommState(Port(), &m_doc.m_dcb);
+    m_doc.StartReader();
+    return bTransferred ? TRUE : FALSE;
+}
+
+bool CImageTransfer::Exchange()
+{
+    Send(IMAGE_REQUEST);
+    WaitSeconds(5);
+    Drain();
+    if (!ChooseFile()) {
+        Send(IMAGE_NONE);
+        return false;
+    }
+    if (!CanWriteFile()) {
+        ReportFileError();
+        Send(IMAGE_NONE);
+        return false;
+    }
+    Send(static_cast<BYTE>(m_nImage & 0xFF));
+    if (!WaitForQueued(0, 2)) {
+        MessageBoxA(nullptr, "Timed Out Waiting for Response From PHT!", "Where's PHT???", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    Read(1);
+    if (m_buffer[0] == IMAGE_NONE) {
+        MessageBoxA(nullptr, "PHT said no to transfer.", "Bad Image", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    DCB dcb;
+    GetCommState(Port(), &dcb);
+    dcb.BaudRate = 57600;
+    SetCommState(Port(), &dcb);
+    RunBlockCycles();
+    return m_nStored > 0 && !m_bFileFailed;
+}
+
+void CImageTransfer::RunBlockCycles()
+{
+    CImageProgressDlg progress(0);
+    progress.CreateModeless(nullptr);
+    FILE* pFile = std::fopen(m_strFile, "wb");
+    if (!pFile || std::fclose(pFile) != 0)
+        ReportFileError();
+    bool bLastGood = true;
+    for (int nCycle = 0; nCycle < IMAGE_BLOCKS && !m_bFileFailed; ++nCycle) {
+        bool bGood = false;
+        if (WaitForQueued(IMAGE_BLOCK_DATA, 5)) {
+            Read(IMAGE_BLOCK_SIZE);
+            BYTE check = 0;
+            for (int i = 0; i < IMAGE_BLOCK_DATA; ++i)
+                check ^= m_buffer[i];
+            bGood = check == m_buffer[IMAGE_BLOCK_DATA];
+            if (bGood && !StoreBlock()) {
+                ReportFileError();
+                break;
+            }
+            if (bGood) {
+                ++m_nStored;
+                progress.Advance();
+            }
+            Send(bGood ? IMAGE_ACK : IMAGE_NAK);
+        } else {
+            Drain();
+            Send(IMAGE_NAK);
+        }
+        // Hold-back: the first failed cycle of a run does not count.
+        if (bGood) {
+            bLastGood = true;
+        } else if (bLastGood) {
+            --nCycle;
+            bLastGood = false;
+        }
+    }
+}
+
+} // namespace
+
+BOOL CNobrelDoc::RetrieveImage(int nImage)
+{
+    return CImageTransfer(*this, nImage).Run();
+}

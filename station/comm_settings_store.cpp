@@ -1,0 +1,118 @@
+// The serial settings in the profile store's "Communications" section, and
+// opening the port with them.
+#include "nobrel_doc.h"
+
+#include "app.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSection = "Communications";
+
+// One stored value: its name, its default when the port name is stored but
+// the value is not, and its first-run value.
+struct DcbValue {
+    const char* name;
+    int nDefault;
+    int nFirstRun;
+    DWORD (*get)(const DCB&);
+    void (*set)(DCB&, DWORD);
+};
+
+#define DCB_FIELD(member) [](const DCB& d) -> DWORD { return static_cast<DWORD>(d.member); }, \
+                          [](DCB& d, DWORD v) { d.member = static_cast<decltype(d.member)>(v); }
+#define DCB_BITS(member, mask) [](const DCB& d) -> DWORD { return d.member; }, \
+                               [](DCB& d, DWORD v) { d.member = v & (mask); }
+// Characters are stored sign-extended: 0x80..0xFF as -128..-1.
+#define DCB_CHAR(member) [](const DCB& d) -> DWORD { return static_cast<DWORD>(static_cast<int>(static_cast<signed char>(d.member))); }, \
+                         [](DCB& d, DWORD v) { d.member = static_cast<char>(v & 0xFF); }
+
+const DcbValue kValues[] = {
+    {"DCBLength", 28, 28, DCB_FIELD(DCBlength)},
+    {"DCBBaudRate", 9600, 38400, DCB_FIELD(BaudRate)},
+    {"fBinary", 1, 1, DCB_BITS(fBinary, 1)},
+    {"fParity", 1, 0, DCB_BITS(fParity, 1)},
+    {"fOutxCtsFlow", 1, 1, DCB_BITS(fOutxCtsFlow, 1)},
+    {"fOutxDsrFlow", 1, 0, DCB_BITS(fOutxDsrFlow, 1)},
+    {"fDtrControl", 1, 1, DCB_BITS(fDtrControl, 3)},
+    {"fDsrSensitivity", 1, 0, DCB_BITS(fDsrSensitivity, 1)},
+    {"fTXContinueOnXoff", 1, 0, DCB_BITS(fTXContinueOnXoff, 1)},
+    {"fOutX", 1, 0, DCB_BITS(fOutX, 1)},
+    {"fInX", 1, 0, DCB_BITS(fInX, 1)},
+    {"fErrorChar", 1, 0, DCB_BITS(fErrorChar, 1)},
+    {"fNull", 0, 0, DCB_BITS(fNull, 1)},
+    {"fRtsControl", 2, 2, DCB_BITS(fRtsControl, 3)},
+    {"fAbortOnError", 1, 0, DCB_BITS(fAbortOnError, 1)},
+    {"XonLim", 1, 65535, DCB_FIELD(XonLim)},
+    {"XoffLim", 1, 65535, DCB_FIELD(XoffLim)},
+    {"ByteSize", 8, 8, DCB_FIELD(ByteSize)},
+    {"Parity", 0, 0, DCB_FIELD(Parity)},
+    {"StopBits", 0, 0, DCB_FIELD(StopBits)},
+    {"XonChar", 12, 17, DCB_CHAR(XonChar)},
+    {"XoffChar", 13, 19, DCB_CHAR(XoffChar)},
+    {"ErrorChar", 32, 0, DCB_CHAR(ErrorChar)},
+    {"EofChar", 10, 0, DCB_CHAR(EofChar)},
+    {"EvtChar", 0, 0, DCB_CHAR(EvtChar)},
+};
+
+#undef DCB_FIELD
+#undef DCB_BITS
+#undef DCB_CHAR
+
+} // namespace
+
+void CNobrelDoc::LoadCommSettings()
+{
+    CWinApp* pApp = AfxGetApp();
+    m_strPort = pApp->GetProfileString(kSection, "Port", "NONE");
+    std::memset(&m_dcb, 0, sizeof m_dcb);
+    if (m_strPort == "NONE") {
+        MessageBoxA(nullptr,
+                    "The registry does not contain serial port configuration data.\n"
+                    "Default data will be added to the registry.",
+                    "No Registry Data", MB_OK | MB_ICONEXCLAMATION);
+        m_bSettingsDirty = 1;
+        m_strPort = "COM1";
+        for (const DcbValue& value : kValues)
+            value.set(m_dcb, static_cast<DWORD>(value.nFirstRun));
+        return;
+    }
+    for (const DcbValue& value : kValues)
+        value.set(m_dcb, pApp->GetProfileInt(kSection, value.name, value.nDefault));
+}
+
+void CNobrelDoc::SaveCommSettings()
+{
+    CWinApp* pApp = AfxGetApp();
+    pApp->WriteProfileString(kSection, "Port", m_strPort);
+    for (const DcbValue& value : kValues)
+        pApp->WriteProfileInt(kSection, value.name, static_cast<int>(value.get(m_dcb)));
+}
+
+BOOL CNobrelDoc::OpenCommPort()
+{
+    if (m_strPort == "NULL")
+        LoadCommSettings();
+    m_hComm = OpenStationPort(m_strPort);
+    if (m_hComm == INVALID_HANDLE_VALUE) {
+        m_bPortReady = 0;
+        MessageBoxA(nullptr, "Unable to reserve communications port!", "Port Unavailable", MB_OK | MB_ICONERROR);
+        return m_bPortReady;
+    }
+    SetPortTimeouts();
+    if (SetCommState(m_hComm, &m_dcb)) {
+        m_bPortReady = 1;
+    } else {
+        CString strError;
+        strError.Format("Unable to set communications parameters!\n Error Code: %d", static_cast<int>(GetLastError()));
+        MessageBoxA(nullptr, strError, "Unable to set communications parameters", MB_OK | MB_ICONERROR);
+    }
+    return m_bPortReady;
+}
+
+void CNobrelDoc::SetPortTimeouts()
+{
+    COMMTIMEOUTS timeouts = {5, 0, 0, 100, 50};
+    SetCommTimeouts(m_hComm, &timeouts);
+}

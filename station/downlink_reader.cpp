@@ -1,0 +1,158 @@
+// The downlink reader thread: splits the byte stream from the PHT into
+// telemetry frames, uptime frames and stray bytes, one item at a time.
+#include "downlink.h"
+
+#include "clock.h"
+#include "serial.h"
+#include "wnd.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr BYTE LEAD_TELEMETRY = 0x05;
+constexpr BYTE LEAD_UPTIME = 0x55;
+constexpr DWORD UPTIME_BODY = 22;
+constexpr int UPTIME_TEXT_FIRST = 10;
+constexpr int UPTIME_TEXT_SIZE = 13;
+
+class CDownlinkReader {
+public:
+    explicit CDownlinkReader(const ReaderParams& params) : m_p(params), m_hWnd(params.pMainWnd->GetSafeHwnd()) {}
+    void Run();
+
+private:
+    bool Running() const { return m_p.pRun->load() == 1; }
+    DWORD Poll();
+    bool WaitForLeadByte();
+    // Waits until nBytes are queued; false when the item ends (stopped or timed out).
+    bool WaitForQueued(DWORD nBytes);
+    // One read into the frame buffer at nOffset; false when it failed (and was reported).
+    bool Read(DWORD nOffset, DWORD nBytes, DWORD* pnRead);
+    void OnTelemetryLead();
+    void OnUptimeLead();
+    void HandOff(DWORD nBytes, UINT message);
+
+    ReaderParams m_p;
+    HWND m_hWnd;
+    BYTE m_frame[RX_BUFFER_SIZE];
+};
+
+DWORD CDownlinkReader::Poll()
+{
+    DWORD dwErrors = 0;
+    COMSTAT stat{};
+    if (!ClearCommError(*m_p.pComm, &dwErrors, &stat))
+        return 0;
+    return stat.cbInQue;
+}
+
+bool CDownlinkReader::WaitForLeadByte()
+{
+    for (;;) {
+        if (!Running())
+            return false;
+        const DWORD queued = Poll();
+        Sleep(0);
+        if (queued > 0)
+            return Running();
+    }
+}
+
+bool CDownlinkReader::WaitForQueued(DWORD nBytes)
+{
+    // The count is polled afresh before the first test: the last poll was taken
+    // before the bytes just read left the queue.
+    const CTime start = CTime::GetCurrentTime();
+    long long elapsed = 0;
+    DWORD queued = Poll();
+    while (queued < nBytes && Running() && elapsed < 1) {
+        elapsed = CTime::GetCurrentTime() - start;
+        queued = Poll();
+        Sleep(0);
+    }
+    return Running() && elapsed < 1;
+}
+
+bool CDownlinkReader::Read(DWORD nOffset, DWORD nBytes, DWORD* pnRead)
+{
+    *pnRead = 0;
+    if (ReadFile(*m_p.pComm, m_frame + nOffset, nBytes, pnRead, nullptr))
+        return true;
+    // A read abandoned because the reader is being stopped is no error.
+    if (Running())
+        MessageBoxA(nullptr, "Error Reading Port!!!", "Communications Error", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void CDownlinkReader::Run()
+{
+    COMMTIMEOUTS timeouts = {5, 0, 0, 0, 0};
+    SetCommTimeouts(*m_p.pComm, &timeouts);
+    while (Running()) {
+        if (!WaitForLeadByte())
+            break;
+        DWORD nRead = 0;
+        if (!Read(0, 1, &nRead) || nRead != 1)
+            continue; // the item is dropped; poll again
+        if (m_frame[0] == LEAD_TELEMETRY)
+            OnTelemetryLead();
+        else if (m_frame[0] == LEAD_UPTIME)
+            OnUptimeLead();
+        else
+            HandOff(1, WM_DOWNLINK_RAW);
+    }
+}
+
+void CDownlinkReader::OnTelemetryLead()
+{
+    DWORD nRead = 0;
+    if (!WaitForQueued(2) || !Read(0, 2, &nRead) || nRead != 2)
+        return;
+    const DWORD nLength = m_frame[0] + 256u * m_frame[1];
+    // Longer than the buffers: dropped; its payload is read as stray bytes
+    // until a lead byte starts a new item.
+    if (nLength > RX_BUFFER_SIZE)
+        return;
+    if (nLength > 0 && (!WaitForQueued(nLength) || !Read(0, nLength, &nRead)))
+        return;
+    HandOff(nLength > 0 ? nRead : 0, WM_DOWNLINK_TELEMETRY);
+}
+
+void CDownlinkReader::OnUptimeLead()
+{
+    DWORD nRead = 0;
+    if (!Read(1, UPTIME_BODY, &nRead) || nRead != UPTIME_BODY)
+        return; // a short uptime frame is lost
+    const char* pText = reinterpret_cast<const char*>(m_frame + UPTIME_TEXT_FIRST);
+    const CString strUptime(pText, static_cast<int>(strnlen(pText, UPTIME_TEXT_SIZE)));
+    m_p.pLock->Lock();
+    *m_p.pUptime = strUptime;
+    m_p.pLock->Unlock();
+}
+
+void CDownlinkReader::HandOff(DWORD nBytes, UINT message)
+{
+    m_p.pLock->Lock();
+    std::memcpy(m_p.pBuffer, m_frame, nBytes);
+    *m_p.pLength = nBytes;
+    m_p.pLock->Unlock();
+    m_p.pFramePending->store(1);
+    PostMessageA(m_hWnd, message, 0, 0);
+    while (Running()) {
+        Sleep(0);
+        if (m_p.pFramePending->load() != 1)
+            break;
+    }
+}
+
+} // namespace
+
+UINT ReaderThreadProc(LPVOID pParam)
+{
+    auto* pParams = static_cast<ReaderParams*>(pParam);
+    CDownlinkReader reader(*pParams);
+    delete pParams;
+    reader.Run();
+    return 0;
+}

@@ -1,0 +1,76 @@
+#include "nobrel_doc.h"
+
+#include "file_dialog.h"
+
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The log path is kept absolute so that nothing that changes the current
+// folder later moves the log.
+CString AbsolutePath(const CString& strPath)
+{
+    char cwd[PATH_MAX];
+    if (strPath.IsEmpty() || strPath[0] == '/' || !::getcwd(cwd, sizeof cwd))
+        return strPath;
+    return CString(cwd) + "/" + strPath;
+}
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CNobrelDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CNobrelDoc, CDocument)
+END_MESSAGE_MAP()
+
+CNobrelDoc::CNobrelDoc()
+{
+    m_strUptime = "Uptime is <unknown>";
+    m_strLogFile = AbsolutePath("Default.tlm");
+    std::memset(&m_telemetry, 0, sizeof m_telemetry);
+    std::memset(&m_dcb, 0, sizeof m_dcb);
+    m_bSettingsDirty = 0;
+    m_bPortReady = 0;
+    LoadCommSettings();
+    OpenCommPort();
+}
+
+CNobrelDoc::~CNobrelDoc() = default;
+
+void CNobrelDoc::Serialize(CArchive&)
+{
+    // The document has no contents of its own: the station records into the
+    // telemetry log and image files.
+}
+
+BOOL CNobrelDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    CFileDialog dlg(FALSE, "tlm", "Default.tlm", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr);
+    dlg.m_ofn.lpstrTitle = "New Telemetery File";
+    if (dlg.DoModal() == IDOK)
+        m_strLogFile = AbsolutePath(dlg.GetPathName());
+    return TRUE;
+}
+
+void CNobrelDoc::OnCloseDocument()
+{
+    if (m_bSettingsDirty == 1) {
+        SaveCommSettings();
+        m_bSettingsDirty = 0;
+    }
+    StopReader();
+    if (m_hComm != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_hComm);
+        m_hComm = INVALID_HANDLE_VALUE;
+    }
+    CDocument::OnCloseDocument();
+}
+
+HANDLE OpenStationPort(const CString& strPort)
+{
+    return CreateFileA(strPort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}

@@ -1,0 +1,50 @@
+// The station document: owns the port to the PHT, its line settings, the
+// telemetry record, the uptime text, the log path and what the downlink
+// reader shares with the user-interface thread.
+#pragma once
+
+#include "docview.h"
+#include "downlink.h"
+#include "serial.h"
+#include "telemetry_record.h"
+
+class CNobrelDoc : public CDocument {
+    DECLARE_DYNCREATE(CNobrelDoc)
+
+public:
+    CNobrelDoc();
+    ~CNobrelDoc() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL OnNewDocument() override;
+    void OnCloseDocument() override;
+
+    void StartReader();
+    void StopReader();
+    void LoadCommSettings();
+    void SaveCommSettings();
+    BOOL OpenCommPort();
+    void SetPortTimeouts();
+    BOOL RetrieveImage(int nImage);
+
+    TelemetryRecord m_telemetry;
+    CWinThread* m_pReaderThread = nullptr;
+    BYTE m_rxBuffer[RX_BUFFER_SIZE];
+    DWORD m_nRxLength = 0;
+    BOOL m_bNewTelemetry = 0;
+    CCriticalSection m_csRx;
+    CSharedFlag m_bReaderRun{0};
+    CSharedFlag m_bFramePending{0};
+    HANDLE m_hComm = INVALID_HANDLE_VALUE;
+    CString m_strPort;
+    DCB m_dcb;
+    BOOL m_bSettingsDirty = 0;
+    BOOL m_bPortReady = 0;
+    CString m_strUptime;
+    CString m_strLogFile;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Opens a port as the station does: read and write, exclusive, existing only.
+HANDLE OpenStationPort(const CString& strPort);

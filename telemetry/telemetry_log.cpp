@@ -1,0 +1,76 @@
+#include "telemetry_log.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+const char* const kTelemetryLogHeader = "Month, Day, Year, Hour, Minute, Second, "
+                                        "Main Voltage, Main Current, Amps In Bat, "
+                                        "+X, -X, +Y, -Y, +Z, Battery 1 Temp, Battery 2 Temp, "
+                                        "CDC DC/DC Temp, Mode-L DC/DC Temp, EMP Temp, "
+                                        "MB DC/DC Temp, Deployer 1 Temp, Deployer 2 Temp, "
+                                        "Mode-L Power Amp Temp, CDS Boot, KORVEX Boot, Images, "
+                                        "Reset Count, "
+                                        "Mode-L State, Mode-A State, KORVEX State, Cameras State, "
+                                        "Deployer State, Panel State, "
+                                        "UpDays, UpHours, UpMinutes, UpSeconds, "
+                                        "CallSign\n ";
+
+namespace {
+
+void AppendNumber(CString& line, long nValue)
+{
+    CString s;
+    s.Format("%ld, ", nValue);
+    line += s;
+}
+
+} // namespace
+
+CString FormatTelemetryLogLine(const TelemetryRecord& r, const CTime& time, int nUtcOffset, const CString& strUptime,
+                               const CString& strCallSign)
+{
+    const std::tm local = time.Local();
+    CString line;
+    const long clock[] = {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+                          static_cast<long>(local.tm_hour) + nUtcOffset, local.tm_min, local.tm_sec};
+    for (long n : clock)
+        AppendNumber(line, n);
+    const long values[] = {r.nMainVoltage,    r.nMainCurrent,    r.nAmpsInBatteries, r.nPlusX,          r.nPlusY,
+                           r.nPlusZ,          r.nMinusX,         r.nMinusY,          r.chBattery1Temp,  r.chBattery2Temp,
+                           r.chCdsDcDcTemp,   r.chModeLDcDcTemp, r.chEmpTemp,        r.chMbDcDcTemp,    r.chDeployer1Temp,
+                           r.chDeployer2Temp, r.chModeLPaTemp,   r.nCdsBoot,         r.nKorvexBoot,     r.nImagesAvailable,
+                           r.chResetCount,    r.chModeLState,    r.chModeAState,     r.chKorvexState,   r.chCamerasState,
+                           r.chDeployerState, r.chPanelState};
+    for (long n : values)
+        AppendNumber(line, n);
+    const int pieces[][2] = {{0, 3}, {4, 2}, {7, 2}, {10, 2}};
+    for (const auto& piece : pieces)
+        line += strUptime.Mid(piece[0], piece[1]) + ", ";
+    line += strCallSign;
+    line += "\n";
+    return line;
+}
+
+bool AppendToFile(const CString& strPath, const CString& strText)
+{
+    const int fd = ::open(strPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const char* p = strText;
+    std::size_t nLeft = static_cast<std::size_t>(strText.GetLength());
+    bool ok = true;
+    while (nLeft > 0) {
+        const ssize_t n = ::write(fd, p, nLeft);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        nLeft -= static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
