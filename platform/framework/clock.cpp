@@ -32,6 +32,12 @@ void ResetClock()
     g_clock.active = false;
 }
 
+double ClockRate()
+{
+    std::lock_guard lock(g_clockLock);
+    return g_clock.active && g_clock.rate > 0 ? g_clock.rate : 1.0;
+}
+
 double ClockNow()
 {
     std::lock_guard lock(g_clockLock);

@@ -40,5 +40,8 @@ void SetTestClock(std::time_t start, double rate);
 void ResetClock();
 // The clock's reading in seconds with fractions (benchmarks and tests).
 double ClockNow();
+// Seconds of the clock per real second: 1 unless a test clock runs faster.
+// Window timers divide their periods by it.
+double ClockRate();
 
 } // namespace nobrel::platform

@@ -39,7 +39,7 @@ void CProfileStore::SetApplicationName(LPCSTR lpszAppName)
 void CProfileStore::Reopen()
 {
     m_pSettings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                              QString::fromUtf8(m_strKey), QString::fromUtf8(m_strApp));
+                                              QString::fromUtf8(m_strKey.str()), QString::fromUtf8(m_strApp.str()));
 }
 
 UINT CProfileStore::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault)

@@ -45,7 +45,7 @@ TEST_F(ProfileStore, ValuesSurviveInTheSettingsFile)
         store.WriteProfileInt("Communications", "XonChar", -1);
         store.WriteProfileString("User", "CallSign", "N0CALL, op");
         store.WriteProfileString("User", "Empty", "");
-        EXPECT_EQ(QString::fromUtf8(store.GetFileName()), m_file);
+        EXPECT_EQ(QString::fromStdString(store.GetFileName().str()), m_file);
     }
     CProfileStore store;
     store.SetRegistryKey("TAVRIK-1");

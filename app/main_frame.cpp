@@ -1,0 +1,73 @@
+#include "main_frame.h"
+
+#include "nobrel_view.h"
+
+#include "command_ids.h"
+#include "resource.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+END_MESSAGE_MAP()
+
+namespace {
+
+const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+
+} // namespace
+
+CMainFrame::CMainFrame() = default;
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.lpszName = "Tavrik Ground Station rev 1.3";
+    cs.style &= ~FWS_ADDTOTITLE;
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if (!m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR) ||
+        !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
+        return -1;
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
+        !m_wndStatusBar.SetIndicators(indicators, sizeof indicators / sizeof indicators[0]))
+        return -1;
+    m_wndToolBar.SetBarStyle(m_wndToolBar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_wndToolBar);
+    return 0;
+}
+
+CNobrelView* CMainFrame::StationView() const
+{
+    if (auto* pView = dynamic_cast<CNobrelView*>(GetActiveView()))
+        return pView;
+    CDocument* pDoc = GetActiveDocument();
+    if (!pDoc)
+        return nullptr;
+    for (CView* pView : pDoc->views())
+        if (auto* pStation = dynamic_cast<CNobrelView*>(pView))
+            return pStation;
+    return nullptr;
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message < WM_USER || message > WM_USER + 2)
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    CNobrelView* pView = StationView();
+    if (!pView)
+        return 0;
+    if (message == WM_USER)
+        pView->OnDownlinkRaw();
+    else if (message == WM_USER + 1)
+        pView->OnDownlinkTelemetry();
+    else
+        pView->OnUnusedMessage();
+    return 0;
+}

@@ -1,0 +1,31 @@
+// The program's resource table and version data.
+#pragma once
+
+#include "resources.h"
+
+extern const nobrel::platform::ResourceTable g_nobrelResources;
+
+struct CVersionInfo {
+    const char* fileVersion; // "1.0.0.1"
+    const char* fileVersionText; // "1, 0, 0, 1"
+    const char* description;
+    const char* internalName;
+    const char* originalFileName;
+    const char* productName;
+    const char* legalCopyright;
+};
+extern const CVersionInfo kNobrelVersion;
+
+namespace nobrel::res {
+// Registers the table and its pictures with the framework.
+void RegisterResources();
+extern const nobrel::platform::DialogTemplate kDialogs[];
+extern const int kDialogCount;
+extern const nobrel::platform::StringEntry kStrings[];
+extern const int kStringCount;
+extern const nobrel::platform::MenuEntry kMenu[];
+extern const int kMenuCount;
+extern const nobrel::platform::AccelEntry kAccels[];
+extern const int kAccelCount;
+extern const nobrel::platform::ToolbarTemplate kToolbar;
+} // namespace nobrel::res

@@ -1,0 +1,45 @@
+#include "comm_settings_dlg.h"
+
+#include "nobrel_doc.h"
+
+CCommSettingsDlg::CCommSettingsDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
+
+BEGIN_MESSAGE_MAP(CCommSettingsDlg, CDialog)
+    ON_BN_CLICKED(IDC_PORT_SETTINGS, OnPortSettings)
+END_MESSAGE_MAP()
+
+BOOL CCommSettingsDlg::OnInitDialog()
+{
+    // Besides COM1..COM4 from the template, the serial devices this machine has.
+    if (auto* pCombo = static_cast<CComboBox*>(GetDlgItem(IDC_PORT_COMBO))) {
+        for (const std::string& strDevice : nobrel::platform::EnumerateSerialPorts())
+            pCombo->AddString(strDevice.c_str());
+    }
+    return CDialog::OnInitDialog();
+}
+
+void CCommSettingsDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_CBString(pDX, IDC_PORT_COMBO, m_strPort);
+}
+
+void CCommSettingsDlg::OnPortSettings()
+{
+    m_hPort = OpenStationPort(m_strPort);
+    if (m_hPort == INVALID_HANDLE_VALUE) {
+        MessageBoxA(nullptr, "Unable to reserve communications port!", "Port Unavailable", MB_OK | MB_ICONERROR);
+        return;
+    }
+    COMMCONFIG config{};
+    config.dwSize = 52;
+    config.wVersion = 0x100;
+    GetCommState(m_hPort, &config.dcb);
+    if (CommConfigDialogA(m_strPort, nullptr, &config)) {
+        m_dcb = config.dcb;
+        SetCommState(m_hPort, &m_dcb);
+        m_bDcbChanged = 1;
+    }
+    CloseHandle(m_hPort);
+    m_hPort = INVALID_HANDLE_VALUE;
+}

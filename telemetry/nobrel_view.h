@@ -1,0 +1,54 @@
+// The station view: the latest telemetry as seven lines between five rules,
+// the uptime below, redrawn and logged once a second when new values came.
+#pragma once
+
+#include "docview.h"
+#include "nobrel_doc.h"
+
+class CNobrelView : public CView {
+    DECLARE_DYNCREATE(CNobrelView)
+
+public:
+    CNobrelView();
+    ~CNobrelView() override;
+
+    CNobrelDoc* GetDocument() const;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* pDC) override;
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+
+    // Called by the main frame for the reader's hand-offs.
+    void OnDownlinkTelemetry();
+    void OnDownlinkRaw();
+    void OnUnusedMessage() {}
+
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+
+    void OnEditCommunications();
+    void OnImageRequest();
+    void OnEditUserProfile();
+    void AppendTelemetryLog();
+
+    int m_nLineHeight = 0;
+    int m_nUtcOffset = 0;
+    CString m_strCallSign;
+    BOOL m_bLogHeaderWritten = 0;
+    // Set while the log cannot be written, so the user is told once per failure.
+    BOOL m_bLogFailing = 0;
+
+private:
+    void LoadUserProfile();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The seven text lines of the display, in drawing order, for a record.
+struct CTelemetryLines {
+    CString lines[7];
+};
+CTelemetryLines FormatTelemetryLines(const TelemetryRecord& r);

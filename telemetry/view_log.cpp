@@ -1,0 +1,29 @@
+// Appending one line to the telemetry log.
+#include "nobrel_view.h"
+#include "telemetry_log.h"
+
+void CNobrelView::AppendTelemetryLog()
+{
+    CNobrelDoc* pDoc = GetDocument();
+    pDoc->m_csRx.Lock();
+    const CString strUptime = pDoc->m_strUptime;
+    pDoc->m_csRx.Unlock();
+
+    CString strText;
+    if (m_bLogHeaderWritten == 0)
+        strText = kTelemetryLogHeader;
+    strText += FormatTelemetryLogLine(pDoc->m_telemetry, CTime::GetCurrentTime(), m_nUtcOffset, strUptime,
+                                      m_strCallSign);
+    if (AppendToFile(pDoc->m_strLogFile, strText)) {
+        m_bLogHeaderWritten = 1;
+        m_bLogFailing = 0;
+        return;
+    }
+    // Told once each time writing starts to fail; the display goes on.
+    if (m_bLogFailing == 1)
+        return;
+    m_bLogFailing = 1;
+    CString strMessage;
+    strMessage.Format("Unable to write to the telemetry log\n%s", static_cast<LPCSTR>(pDoc->m_strLogFile));
+    MessageBoxA(nullptr, strMessage, "Telemetry Log", MB_OK | MB_ICONEXCLAMATION);
+}
