@@ -1,0 +1,171 @@
+// The downlink reader on a pseudo-terminal: framing, hand-offs, stopping.
+#include "station_fixture.h"
+
+#include "clock.h"
+
+#include "phtsim/frames.h"
+#include "phtsim/script.h"
+
+using namespace std::chrono_literals;
+using nobrel::test::Handoff;
+using phtsim::Bytes;
+
+namespace {
+
+class Reader : public nobrel::test::StationTest {
+protected:
+    void SetUp() override
+    {
+        StationTest::SetUp();
+        OpenStation();
+        ASSERT_EQ(m_pDoc->m_bPortReady, 1);
+    }
+    CString Uptime()
+    {
+        m_pDoc->m_csRx.Lock();
+        CString s = m_pDoc->m_strUptime;
+        m_pDoc->m_csRx.Unlock();
+        return s;
+    }
+    std::vector<Handoff>& Handoffs() { return m_consumer->m_handoffs; }
+};
+
+Handoff Raw(BYTE b) { return {WM_DOWNLINK_RAW, {b}}; }
+Handoff Telemetry(Bytes payload) { return {WM_DOWNLINK_TELEMETRY, std::move(payload)}; }
+
+} // namespace
+
+TEST_F(Reader, SplitsFramesStrayBytesAndUptime)
+{
+    m_pDoc->StartReader();
+    phtsim::Script script;
+    script.Send(phtsim::TelemetryFrame(Bytes{}))                      // L = 0
+        .Send({0x41})                                                   // stray
+        .Send(phtsim::MainVoltageFrame(7421))                           // kind 2
+        .Send(phtsim::UptimeFrame(std::string("012:04:33:51\0xyz", 16))) // text with a zero byte
+        .Send({0xFE});
+    m_pht->Play(script);
+    ASSERT_TRUE(WaitForHandoffs(4));
+    nobrel::test::PumpFor(50ms);
+    const std::vector<Handoff> expected = {Telemetry({}), Raw(0x41), Telemetry({2, 0xFD, 0x1C, 0, 0}), Raw(0xFE)};
+    EXPECT_EQ(Handoffs(), expected);
+    EXPECT_EQ(Uptime(), "012:04:33:51");
+}
+
+TEST_F(Reader, EachHandoffIsAcknowledgedBeforeTheNextByteIsRead)
+{
+    m_consumer->m_bAutoAcknowledge = false;
+    m_pDoc->StartReader();
+    m_pht->Send({0x01, 0x02, 0x03});
+    for (std::size_t n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(WaitForHandoffs(n));
+        nobrel::test::PumpFor(30ms); // no second hand-off without an acknowledgement
+        ASSERT_EQ(Handoffs().size(), n);
+        EXPECT_EQ(Handoffs().back(), Raw(static_cast<BYTE>(n)));
+        m_consumer->Acknowledge();
+    }
+}
+
+TEST_F(Reader, LeadByteWithNothingAfterIsDroppedWithinASecond)
+{
+    nobrel::platform::SetTestClock(1'000'000, 20.0); // a second in 50 ms
+    m_pDoc->StartReader();
+    m_pht->Send({0x05});
+    nobrel::test::PumpFor(150ms); // three seconds of the station's clock
+    m_pht->Send({0x07});
+    ASSERT_TRUE(WaitForHandoffs(1));
+    nobrel::test::PumpFor(30ms);
+    EXPECT_EQ(Handoffs(), std::vector<Handoff>{Raw(0x07)});
+}
+
+TEST_F(Reader, UptimeFrameCutShortByAPauseIsLost)
+{
+    m_pDoc->StartReader();
+    const Bytes frame = phtsim::UptimeFrame(std::string("001:02:03:04"));
+    phtsim::Script script;
+    script.Send(Bytes(frame.begin(), frame.begin() + 12)).Pause(60ms).Send(Bytes(frame.begin() + 12, frame.end()));
+    m_pht->Play(script);
+    ASSERT_TRUE(m_pht->WaitIdle());
+    // The 11 bytes after the pause are read as lead bytes, each a stray byte.
+    ASSERT_TRUE(WaitForHandoffs(11));
+    EXPECT_EQ(Uptime(), "Uptime is <unknown>");
+    EXPECT_EQ(Handoffs().front(), Raw(frame[12]));
+}
+
+TEST_F(Reader, OversizedFrameIsDroppedAndItsPayloadReadAsStrayBytes)
+{
+    m_pDoc->StartReader();
+    Bytes payload(1025, 0x41);
+    m_pht->Send(phtsim::TelemetryFrame(payload));
+    m_pht->Send(phtsim::ResetCountFrame(-1));
+    ASSERT_TRUE(WaitForHandoffs(1026));
+    EXPECT_EQ(Handoffs().front(), Raw(0x41));
+    EXPECT_EQ(Handoffs()[1024], Raw(0x41));
+    EXPECT_EQ(Handoffs().back(), Telemetry({14, 0xFF}));
+}
+
+TEST_F(Reader, LongestFrameFitsTheBuffer)
+{
+    m_pDoc->StartReader();
+    Bytes payload(1024, 0x10);
+    payload[0] = 3;
+    m_pht->Send(phtsim::TelemetryFrame(payload));
+    ASSERT_TRUE(WaitForHandoffs(1));
+    EXPECT_EQ(Handoffs().front(), Telemetry(payload));
+}
+
+TEST_F(Reader, StopWhileWaitingForAcknowledgementLeavesTheMessageToItsConsumer)
+{
+    m_pDoc->StartReader();
+    m_pht->Send({0x33});
+    // Not pumped: the hand-off is posted and waits in the queue.
+    for (int i = 0; i < 2000 && m_pDoc->m_bFramePending != 1; ++i)
+        Sleep(1);
+    ASSERT_EQ(m_pDoc->m_bFramePending, 1);
+    m_pDoc->StopReader();
+    EXPECT_EQ(m_pDoc->m_pReaderThread, nullptr);
+    EXPECT_TRUE(Handoffs().empty());
+    ASSERT_TRUE(WaitForHandoffs(1));
+    EXPECT_EQ(Handoffs().front(), Raw(0x33));
+}
+
+TEST_F(Reader, StopAbandonsABlockedRead)
+{
+    m_pDoc->StartReader();
+    m_pht->Send({0x55}); // the 22-byte read that follows gets nothing
+    ASSERT_TRUE(m_pht->WaitIdle());
+    Sleep(50);
+    const auto start = std::chrono::steady_clock::now();
+    m_pDoc->StopReader();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s); // a hang check, not a speed check
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+TEST_F(Reader, StartTwiceRunsOneReader)
+{
+    const int before = nobrel::test::CountThreads();
+    m_pDoc->StartReader();
+    CWinThread* first = m_pDoc->m_pReaderThread;
+    m_pDoc->StartReader();
+    EXPECT_EQ(m_pDoc->m_pReaderThread, first);
+    EXPECT_EQ(nobrel::test::CountThreads(), before + 1);
+    m_pDoc->StopReader();
+    EXPECT_EQ(m_pDoc->m_bReaderRun, 0);
+    m_pDoc->StartReader();
+    EXPECT_NE(m_pDoc->m_pReaderThread, nullptr);
+}
+
+TEST_F(Reader, VanishedDeviceGivesOneErrorBoxAndACleanStop)
+{
+    m_pDoc->StartReader();
+    m_pht->Send({0x55}); // a read is under way when the line goes
+    ASSERT_TRUE(m_pht->WaitIdle());
+    Sleep(20);
+    m_pht->CloseLine();
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return m_boxes.Count() >= 1; }, 3s));
+    nobrel::test::PumpFor(200ms);
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0], (nobrel::test::ShownBox{"Error Reading Port!!!", "Communications Error",
+                                                          MB_ICONERROR, true}));
+    m_pDoc->StopReader();
+}

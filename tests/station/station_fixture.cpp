@@ -1,0 +1,53 @@
+#include "station_fixture.h"
+
+#include "app.h"
+#include "clock.h"
+
+#include <filesystem>
+
+namespace nobrel::test {
+
+void StationTest::SetUp()
+{
+    RemoveSettings();
+    m_pht = std::make_unique<phtsim::Terminal>();
+}
+
+void StationTest::TearDown()
+{
+    CloseStation();
+    nobrel::platform::ResetClock();
+}
+
+void StationTest::OpenStation()
+{
+    WriteCommSettings(m_pht->SlavePath());
+    m_pDoc = new CNobrelDoc;
+    m_consumer = std::make_unique<HandoffConsumer>(*m_pDoc);
+    AfxGetApp()->m_pMainWnd = m_consumer.get();
+}
+
+void StationTest::CloseStation()
+{
+    if (m_pDoc) {
+        m_pDoc->OnCloseDocument(); // deletes the document
+        m_pDoc = nullptr;
+    }
+    AfxGetApp()->m_pMainWnd = nullptr;
+    m_consumer.reset();
+}
+
+bool StationTest::WaitForHandoffs(std::size_t n, std::chrono::milliseconds timeout)
+{
+    return PumpUntil([&] { return m_consumer->m_handoffs.size() >= n; }, timeout);
+}
+
+int CountThreads()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+} // namespace nobrel::test

@@ -1,0 +1,39 @@
+// A station document on a pseudo-terminal with phtsim at the far end, its
+// hand-offs taken by a stand-in for the main window.
+#pragma once
+
+#include "event_pump.h"
+#include "handoff_consumer.h"
+#include "message_boxes.h"
+#include "nobrel_doc.h"
+#include "settings_file.h"
+
+#include "phtsim/terminal.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace nobrel::test {
+
+class StationTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the document on settings naming the simulator's port.
+    void OpenStation();
+    void CloseStation();
+    // Hand-offs seen so far, after pumping until there are at least n.
+    bool WaitForHandoffs(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    MessageBoxes m_boxes;
+    std::unique_ptr<phtsim::Terminal> m_pht;
+    CNobrelDoc* m_pDoc = nullptr;
+    std::unique_ptr<HandoffConsumer> m_consumer;
+};
+
+// Threads of this process, from /proc.
+int CountThreads();
+
+} // namespace nobrel::test
