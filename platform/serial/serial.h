@@ -1,25 +1,41 @@
 // Serial ports: CreateFileA and the communications functions over termios.
 //
-// Names: "COM1".."COM9" open /dev/ttyS0../dev/ttyS8; any other name is a
-// device path (/dev/ttyUSB0, /dev/serial/by-id/..., /dev/pts/N, a link to
-// one). A name that is no terminal device opens nothing. A port is held
-// exclusively (TIOCEXCL and an exclusive flock, which also stops root).
+// Names: "COM1".."COM9" (any case) open /dev/ttyS0../dev/ttyS8; any other name
+// is a device path (/dev/ttyUSB0, /dev/serial/by-id/..., /dev/pts/N, a link to
+// one). A name that is no terminal device opens nothing and creates nothing.
+// A port is held exclusively (TIOCEXCL and an exclusive flock, which also
+// stops root) and is in binary mode from the open on: no echo, no line
+// editing, no translation of bytes, no XON/XOFF until a DCB asks for it.
 //
 // GetLastError after a failure:
 //   2  ERROR_FILE_NOT_FOUND     no such device
 //   5  ERROR_ACCESS_DENIED      no permission (see the dialout group)
 //   6  ERROR_INVALID_HANDLE     not an open port
-//   21 ERROR_NOT_READY          the device has gone (hang-up)
+//   21 ERROR_NOT_READY          the device has gone (hang-up, EIO: adapter
+//                               pulled, far end of a pseudo-terminal closed)
 //   32 ERROR_SHARING_VIOLATION  held by another open, in this or another process
 //   87 ERROR_INVALID_PARAMETER  a setting no device can take; not a terminal
-//   995 ERROR_OPERATION_ABORTED a read abandoned by CancelSynchronousIo
-//   1117 ERROR_IO_DEVICE        any other device failure (EIO)
+//   995 ERROR_OPERATION_ABORTED a call abandoned by CancelSynchronousIo
+//   1117 ERROR_IO_DEVICE        any other device failure
 //
-// The layer keeps its own receive queue: ClearCommError moves what the device
-// has into it and reports its size as cbInQue; when nothing is queued it waits
-// up to about 1 ms for input first, and a failed query waits as long, so that
-// polling loops do not spin a core. Once a device has gone (EIO, hang-up),
-// reads and queries on its handle fail from then on.
+// The layer keeps its own receive queue (64 KiB; beyond it bytes wait in the
+// kernel): ClearCommError moves what the device has into it and reports its
+// size as cbInQue; when nothing is queued it waits up to about 1 ms for input
+// first, and a failed query waits as long, so that polling loops do not spin a
+// core. Once a device has gone, reads, writes, queries and line settings on its
+// handle fail.
+//
+// Time-outs (COMMTIMEOUTS, milliseconds) as Win32 has them. A read returns when
+// the bytes asked for have arrived; with ReadIntervalTimeout set, also once a
+// byte has arrived and the line has then been quiet for the interval; at the
+// total time-out (multiplier * bytes + constant, when either is set) with what
+// came. ReadIntervalTimeout 0xFFFFFFFF with both totals 0 returns at once with
+// what is queued; with the multiplier 0xFFFFFFFF too and a constant, it returns
+// as soon as a byte is there, or at the constant. All 0, the default, waits for
+// every byte. A write waits until all bytes are taken, or returns TRUE with the
+// count sent at its total time-out. A blocked read or write ends within about
+// 10 ms of a CancelSynchronousIo on its thread, and a read entered with a
+// cancel pending fails at once; both fail with ERROR_OPERATION_ABORTED.
 #pragma once
 
 #include "../framework/messages.h"
@@ -127,13 +143,19 @@ struct COMMCONFIG {
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, void* lpSecurityAttributes,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// The DCB last applied; before any, the device's settings read back.
 BOOL GetCommState(HANDLE hFile, DCB* lpDCB);
+// Applies the whole DCB, always in binary mode; 1.5 stop bits become 2. Modem
+// lines the device lacks are skipped. Refused, changing nothing, with 87: data
+// bits outside 5..8, speed 0, parity above SPACEPARITY, stop bits above
+// TWOSTOPBITS, or one character for both XON and XOFF while XON/XOFF is on.
 BOOL SetCommState(HANDLE hFile, DCB* lpDCB);
 BOOL GetCommTimeouts(HANDLE hFile, COMMTIMEOUTS* lpCommTimeouts);
 BOOL SetCommTimeouts(HANDLE hFile, COMMTIMEOUTS* lpCommTimeouts);
+// lpErrors gets the CE_ flags of line errors since the last call, where the
+// device counts them (a UART; a pseudo-terminal has none).
 BOOL ClearCommError(HANDLE hFile, LPDWORD lpErrors, COMSTAT* lpStat);
-// Without time-outs set, a read returns what is queued at once (at least one
-// byte, waiting for it); with an interval set, see the header comment.
+// A short read is a success: the count says how much came (see above).
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               void* lpOverlapped);
 BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
@@ -148,7 +170,8 @@ namespace nobrel::platform {
 
 // The device path a port name opens ("COM3" -> "/dev/ttyS2").
 std::string SerialDevicePath(const std::string& name);
-// Serial devices present: /dev/ttyUSB*, /dev/ttyACM*, /dev/serial/by-id/*.
+// Serial devices present, sorted: /dev/ttyUSB*, /dev/ttyACM*, and the links
+// /dev/serial/by-id/* whose device exists (as the link paths).
 std::vector<std::string> EnumerateSerialPorts();
 
 } // namespace nobrel::platform

@@ -1,0 +1,253 @@
+#include "serial_port.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace nobrel::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr DWORD kMaxDword = 0xFFFFFFFFu;
+// Waits are cut into slices so that CancelSynchronousIo is seen promptly.
+constexpr milliseconds kSlice{10};
+// How long a queue query waits for input, or after a failure, so that a polling loop idles.
+constexpr milliseconds kQueryWait{1};
+// Keeps a deadline inside the clock's range whatever the multiplier.
+constexpr std::uint64_t kLongestTotal = std::uint64_t{1} << 40;
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+BOOL Abandon()
+{
+    ClearCurrentThreadCancel();
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return FALSE;
+}
+
+// A total time-out: multiplier per byte plus constant, when either is set.
+bool TotalDeadline(DWORD multiplier, DWORD constant, DWORD count, Clock::time_point start, Clock::time_point& deadline)
+{
+    if (multiplier == 0 && constant == 0)
+        return false;
+    const std::uint64_t total = std::min<std::uint64_t>(std::uint64_t{multiplier} * count + constant, kLongestTotal);
+    deadline = start + milliseconds(total);
+    return true;
+}
+
+// When a read returns, from its time-outs as Win32 defines them.
+struct ReadPlan {
+    bool atOnce = false;  // with what is queued, even nothing
+    bool onFirst = false; // as soon as anything is there
+    bool bounded = false; // by deadline
+    bool spaced = false;  // once the line has been quiet for interval after a byte
+    Clock::time_point deadline;
+    Clock::duration interval{};
+};
+
+ReadPlan PlanRead(const COMMTIMEOUTS& t, DWORD count, Clock::time_point start)
+{
+    ReadPlan plan;
+    if (t.ReadIntervalTimeout == kMaxDword && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0) {
+        plan.atOnce = true;
+        return plan;
+    }
+    if (t.ReadIntervalTimeout == kMaxDword && t.ReadTotalTimeoutMultiplier == kMaxDword &&
+        t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != kMaxDword) {
+        plan.onFirst = true;
+        plan.bounded = true;
+        plan.deadline = start + milliseconds(t.ReadTotalTimeoutConstant);
+        return plan;
+    }
+    plan.bounded = TotalDeadline(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count, start, plan.deadline);
+    plan.spaced = t.ReadIntervalTimeout != 0;
+    plan.interval = milliseconds(t.ReadIntervalTimeout);
+    return plan;
+}
+
+// How long to wait before the next look; zero once the read is over.
+Clock::duration NextWait(const ReadPlan& plan, DWORD done, Clock::time_point lastByte, Clock::time_point now)
+{
+    Clock::duration wait = kSlice;
+    if (plan.bounded)
+        wait = std::min(wait, plan.deadline - now);
+    if (plan.spaced && done > 0)
+        wait = std::min(wait, lastByte + plan.interval - now);
+    return std::max(wait, Clock::duration::zero());
+}
+
+} // namespace
+
+short SerialPort::WaitFor(short events, Clock::duration limit)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
+    pollfd watched{m_fd, events, 0};
+    return ppoll(&watched, 1, &timeout, nullptr) > 0 ? watched.revents : 0;
+}
+
+// Moves what the device holds into the queue; false once the device has gone.
+bool SerialPort::Pull(short revents)
+{
+    if (m_goneError.load() != ERROR_SUCCESS)
+        return false;
+    bool took = false;
+    while (!m_queue.Full()) {
+        std::size_t room = 0;
+        BYTE* span = m_queue.FreeSpan(room);
+        const ssize_t n = ::read(m_fd, span, room);
+        if (n > 0) {
+            m_queue.Commit(static_cast<std::size_t>(n));
+            took = true;
+            if (static_cast<std::size_t>(n) < room)
+                break; // drained; spare the read that would say EAGAIN
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        MarkGone(n == 0 ? ERROR_NOT_READY : PortError(errno)); // a read of 0 is a hang-up
+        return false;
+    }
+    if (!took && !m_queue.Full() && (revents & kHangUp)) {
+        MarkGone(ERROR_NOT_READY);
+        return false;
+    }
+    return true;
+}
+
+DWORD SerialPort::KernelQueued()
+{
+    int queued = 0;
+    return ioctl(m_fd, FIONREAD, &queued) == 0 && queued > 0 ? static_cast<DWORD>(queued) : 0;
+}
+
+DWORD SerialPort::TakeLineErrors()
+{
+    LineErrorCounts now;
+    if (!m_lineErrorsKept || ReadLineErrors(m_fd, now) != 0) {
+        m_lineErrorsKept = false;
+        return 0;
+    }
+    DWORD flags = 0;
+    if (now.frame != m_lineErrors.frame)
+        flags |= CE_FRAME;
+    if (now.overrun != m_lineErrors.overrun)
+        flags |= CE_OVERRUN;
+    if (now.parity != m_lineErrors.parity)
+        flags |= CE_RXPARITY;
+    if (now.brk != m_lineErrors.brk)
+        flags |= CE_BREAK;
+    m_lineErrors = now;
+    return flags;
+}
+
+BOOL SerialPort::Query(DWORD* errors, COMSTAT* stat)
+{
+    std::unique_lock lock(m_readLock);
+    bool alive = Pull();
+    if (alive && m_queue.Empty()) {
+        const short revents = WaitFor(POLLIN, kQueryWait);
+        if (revents)
+            alive = Pull(revents);
+    }
+    if (!alive) {
+        lock.unlock();
+        std::this_thread::sleep_for(kQueryWait);
+        return Gone();
+    }
+    const std::size_t queued = m_queue.Size() + (m_queue.Full() ? KernelQueued() : 0);
+    if (errors)
+        *errors = TakeLineErrors();
+    if (stat) {
+        *stat = COMSTAT{};
+        stat->cbInQue = static_cast<DWORD>(queued);
+    }
+    return TRUE;
+}
+
+BOOL SerialPort::Read(BYTE* buffer, DWORD count, DWORD& done)
+{
+    done = 0;
+    if (CurrentThreadCancelRequested())
+        return Abandon();
+    std::lock_guard lock(m_readLock);
+    const Clock::time_point start = Clock::now();
+    const ReadPlan plan = PlanRead(Timeouts(), count, start);
+    Clock::time_point lastByte = start; // bytes already queued count as arriving now
+    short revents = 0;
+    for (;;) {
+        if (!Pull(revents))
+            return Gone();
+        if (const DWORD took = static_cast<DWORD>(m_queue.Take(buffer + done, count - done)); took > 0) {
+            done += took;
+            lastByte = Clock::now();
+        }
+        if (done == count || plan.atOnce || (plan.onFirst && done > 0))
+            return TRUE;
+        const Clock::duration wait = NextWait(plan, done, lastByte, Clock::now());
+        if (wait == Clock::duration::zero())
+            return TRUE;
+        if (CurrentThreadCancelRequested())
+            return Abandon();
+        revents = WaitFor(POLLIN, wait);
+    }
+}
+
+BOOL SerialPort::Write(const BYTE* data, DWORD count, DWORD& done)
+{
+    done = 0;
+    std::lock_guard lock(m_writeLock);
+    if (m_goneError.load() != ERROR_SUCCESS)
+        return Gone();
+    const COMMTIMEOUTS t = Timeouts();
+    Clock::time_point deadline;
+    const bool bounded =
+        TotalDeadline(t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant, count, Clock::now(), deadline);
+    while (done < count) {
+        const ssize_t n = ::write(m_fd, data + done, count - done);
+        if (n > 0) {
+            done += static_cast<DWORD>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return Fail(errno);
+        // A write time-out is no failure: the count tells what went out.
+        const Clock::time_point now = Clock::now();
+        if (bounded && now >= deadline)
+            return TRUE;
+        if (CurrentThreadCancelRequested())
+            return Abandon();
+        const short revents = WaitFor(POLLOUT, bounded ? std::min<Clock::duration>(kSlice, deadline - now) : kSlice);
+        if ((revents & kHangUp) && !(revents & POLLOUT)) {
+            MarkGone(ERROR_NOT_READY);
+            return Gone();
+        }
+    }
+    return TRUE;
+}
+
+BOOL SerialPort::Purge(DWORD flags)
+{
+    if (m_goneError.load() != ERROR_SUCCESS)
+        return Gone();
+    if (flags & PURGE_RXCLEAR) {
+        std::lock_guard lock(m_readLock);
+        m_queue.Clear();
+        if (tcflush(m_fd, TCIFLUSH) != 0)
+            return Fail(errno);
+    }
+    if ((flags & PURGE_TXCLEAR) && tcflush(m_fd, TCOFLUSH) != 0)
+        return Fail(errno);
+    return TRUE;
+}
+
+} // namespace nobrel::platform

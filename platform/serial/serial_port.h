@@ -1,0 +1,66 @@
+// The object behind a port handle. Each member sets the error code and
+// returns FALSE on failure, as the function that calls it does.
+#pragma once
+
+#include "port_termios.h"
+#include "receive_queue.h"
+#include "serial.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace nobrel::platform {
+
+class SerialPort final : public KernelObject {
+public:
+    // Takes over an open terminal descriptor that this process holds locked.
+    explicit SerialPort(int fd);
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    BOOL GetState(DCB& dcb);
+    BOOL SetState(const DCB& dcb);
+    COMMTIMEOUTS Timeouts();
+    void SetTimeouts(const COMMTIMEOUTS& timeouts);
+
+    BOOL Query(DWORD* errors, COMSTAT* stat);
+    BOOL Read(BYTE* buffer, DWORD count, DWORD& done);
+    BOOL Write(const BYTE* data, DWORD count, DWORD& done);
+    BOOL Purge(DWORD flags);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool Pull(short revents = 0);
+    short WaitFor(short events, Clock::duration limit);
+    void MarkGone(DWORD code);
+    BOOL Gone();
+    BOOL Fail(int error);
+    DWORD KernelQueued();
+    DWORD TakeLineErrors();
+
+    const int m_fd;
+    // The layer's calls on one port come from one thread at a time; the locks
+    // keep a stray concurrent call from corrupting the queue or the settings.
+    std::mutex m_readLock;  // m_queue, m_lineErrors
+    std::mutex m_writeLock; // the output side
+    std::mutex m_stateLock; // m_dcb, m_haveDcb, m_timeouts
+    ReceiveQueue m_queue;
+    std::atomic<DWORD> m_goneError{ERROR_SUCCESS};
+    bool m_lineErrorsKept = true;
+    LineErrorCounts m_lineErrors;
+    DCB m_dcb{};
+    bool m_haveDcb = false;
+    COMMTIMEOUTS m_timeouts{};
+};
+
+// CreateFileA for a port name: a registered handle or INVALID_HANDLE_VALUE.
+HANDLE OpenSerialPort(LPCSTR name);
+
+// The error code of an errno from a call on an open port.
+DWORD PortError(int error);
+bool MeansDeviceGone(int error);
+
+} // namespace nobrel::platform
