@@ -1,0 +1,147 @@
+// Port names, refusals of what is no terminal, and exclusive opening.
+#include "pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace serial_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NameCase {
+    const char* name;
+    const char* path;
+};
+
+class DevicePath : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DevicePath, MapsComNamesOnly)
+{
+    EXPECT_EQ(nobrel::platform::SerialDevicePath(GetParam().name), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DevicePath,
+                         ::testing::Values(NameCase{"COM1", "/dev/ttyS0"}, NameCase{"COM9", "/dev/ttyS8"},
+                                           NameCase{"com3", "/dev/ttyS2"}, NameCase{"COM0", "COM0"},
+                                           NameCase{"COM10", "COM10"}, NameCase{"COM", "COM"}, NameCase{"", ""},
+                                           NameCase{"/dev/ttyUSB0", "/dev/ttyUSB0"},
+                                           NameCase{"/dev/serial/by-id/usb-X-if00", "/dev/serial/by-id/usb-X-if00"}));
+
+// A scratch folder of its own for each test.
+class ScratchFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* base = std::getenv("NOBREL_TEST_TMP");
+        fs::path root = base ? fs::path(base) : fs::temp_directory_path();
+        fs::create_directories(root);
+        std::string templ = (root / "serial-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        folder_ = templ;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+TEST_F(ScratchFolder, WhatIsNoTerminalOpensNothingAndCreatesNothing)
+{
+    const fs::path file = folder_ / "notes.txt";
+    std::ofstream(file) << "keep";
+    const fs::path missing = folder_ / "ttyUSB7";
+    const std::size_t handles_before = nobrel::platform::OpenHandleCount();
+    const struct {
+        std::string name;
+        DWORD error;
+    } cases[] = {
+        {file.string(), ERROR_INVALID_PARAMETER},
+        {"/dev/null", ERROR_INVALID_PARAMETER},
+        {folder_.string(), ERROR_INVALID_PARAMETER},
+        {missing.string(), ERROR_FILE_NOT_FOUND},
+        {(folder_ / "no" / "dir").string(), ERROR_FILE_NOT_FOUND},
+        {"", ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(open_port(c.name), INVALID_HANDLE_VALUE) << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(fs::file_size(file), 4u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    EXPECT_EQ(nobrel::platform::OpenHandleCount(), handles_before);
+}
+
+TEST(PortOpen, NullNameIsRefused)
+{
+    EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(ScratchFolder, LinkToAPseudoTerminalOpensIt)
+{
+    PtyPair pty;
+    const fs::path link = folder_ / "tnc";
+    fs::create_symlink(pty.slave_path(), link);
+    PortHandle port(open_port(link.string()));
+    ASSERT_TRUE(port.valid()) << GetLastError();
+    pty.send({0x41, 0x0D, 0x00});
+    EXPECT_EQ(wait_queued(port.get(), 3), 3u);
+}
+
+class Exclusive : public ScratchFolder {
+protected:
+    PtyPair pty_;
+};
+
+TEST_F(Exclusive, SecondOpenFailsUntilTheFirstCloses)
+{
+    PortHandle first(open_port(pty_.slave_path()));
+    ASSERT_TRUE(first.valid());
+    const fs::path link = folder_ / "same-device";
+    fs::create_symlink(pty_.slave_path(), link);
+    for (const std::string& name : {pty_.slave_path(), link.string()}) {
+        SetLastError(0);
+        EXPECT_EQ(open_port(name), INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << name;
+    }
+    first.close();
+    PortHandle again(open_port(pty_.slave_path()));
+    EXPECT_TRUE(again.valid()) << GetLastError();
+}
+
+TEST_F(Exclusive, OpenFromAnotherProcessFails)
+{
+    PortHandle held(open_port(pty_.slave_path()));
+    ASSERT_TRUE(held.valid());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const HANDLE h = open_port(pty_.slave_path());
+        _exit(h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PortEnumeration, ListsExistingDevicesSorted)
+{
+    const std::vector<std::string> ports = nobrel::platform::EnumerateSerialPorts();
+    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end()));
+    for (const std::string& port : ports)
+        EXPECT_TRUE(fs::exists(port)) << port;
+}
+
+} // namespace
+} // namespace serial_test
