@@ -1,0 +1,48 @@
+// phtsim: the PHT ground terminal on a pseudo-terminal, for trying the station by hand.
+#include "living_pass.h"
+#include "options.h"
+
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <pthread.h>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const phtsim::cli::Parsed parsed = phtsim::cli::ParseOptions(args);
+    if (!parsed.error.empty()) {
+        std::cerr << "phtsim: " << parsed.error << "\nTry phtsim --help.\n";
+        return 2;
+    }
+    const phtsim::cli::Options& options = parsed.options;
+    if (options.help) {
+        std::cout << phtsim::cli::HelpText();
+        return 0;
+    }
+
+    // Blocked before any thread starts, so only sigtimedwait ever takes them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    try {
+        phtsim::Terminal terminal;
+        if (options.link)
+            terminal.Link(*options.link);
+        terminal.SetImages(options.images ? phtsim::ImageStore::FromFolder(*options.images)
+                                          : phtsim::ImageStore::Generated(4));
+        phtsim::ExchangeOptions exchange;
+        exchange.line_rate = options.line_rate;
+        terminal.SetExchange(exchange);
+        std::cout << terminal.SlavePath() << std::endl;
+        phtsim::cli::PlayLivingPass(terminal, options, stop_signals);
+    } catch (const std::exception& error) {
+        std::cerr << "phtsim: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,122 @@
+#include "options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace phtsim::cli {
+namespace {
+
+template <typename T> bool ParseNumber(std::string_view text, T& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && ptr == end && !text.empty();
+}
+
+using Setter = std::function<std::string(Options&, std::string_view)>;
+
+std::map<std::string_view, Setter> ValueOptions()
+{
+    return {
+        {"--link",
+         [](Options& o, std::string_view v) {
+             o.link = std::filesystem::path(v);
+             return std::string();
+         }},
+        {"--images",
+         [](Options& o, std::string_view v) {
+             o.images = std::filesystem::path(v);
+             return std::string();
+         }},
+        {"--rate",
+         [](Options& o, std::string_view v) {
+             return ParseNumber(v, o.rate) && o.rate > 0 && o.rate <= 1000
+                        ? std::string()
+                        : "--rate takes frames a second, above 0 and up to 1000";
+         }},
+        {"--noise",
+         [](Options& o, std::string_view v) {
+             return ParseNumber(v, o.noise) && o.noise >= 0 && o.noise <= 3 ? std::string()
+                                                                            : "--noise takes a level from 0 to 3";
+         }},
+        {"--seed",
+         [](Options& o, std::string_view v) {
+             std::uint32_t seed = 0;
+             if (!ParseNumber(v, seed))
+                 return std::string("--seed takes a whole number from 0 to 4294967295");
+             o.seed = seed;
+             return std::string();
+         }},
+    };
+}
+
+} // namespace
+
+Parsed ParseOptions(std::span<const std::string_view> args)
+{
+    const std::map<std::string_view, Setter> value_options = ValueOptions();
+    Parsed parsed;
+    for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+        std::string_view arg = args[i];
+        std::string_view value;
+        bool has_value = false;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            has_value = true;
+        }
+        if ((arg == "--help" || arg == "-h") && !has_value) {
+            parsed.options.help = true;
+        } else if (arg == "--line-rate" && !has_value) {
+            parsed.options.line_rate = true;
+        } else if (const auto it = value_options.find(arg); it != value_options.end()) {
+            if (!has_value && i + 1 < args.size()) {
+                value = args[++i];
+                has_value = true;
+            }
+            parsed.error = has_value ? it->second(parsed.options, value) : std::string(arg) + " needs a value";
+        } else {
+            parsed.error = "unknown option " + std::string(args[i]);
+        }
+    }
+    return parsed;
+}
+
+std::string HelpText()
+{
+    return R"(Usage: phtsim [options]
+
+Plays the PHT ground terminal on a pseudo-terminal for the Nobrel station.
+Prints the path of the station's side (e.g. /dev/pts/3) as the only line on
+standard output, then runs until interrupted (Ctrl-C, SIGINT or SIGTERM).
+
+It plays a living TAVRIK-1 pass: every telemetry frame kind in turn, with
+main voltage and currents following a sunlit/eclipse orbit sped up to 90 s,
+drifting temperatures, sun sensors following a slow spin, states and counters
+that change now and then, and an uptime frame every second. Images on board
+are served when the station asks for one ('D', then the image number); the
+telemetry pauses during the transfer.
+
+Options:
+  --link PATH     also make PATH a symlink to the station's side (removed
+                  again on exit); give the station PATH as its port name
+  --rate FPS      telemetry frames a second, uptime not counted (default 4)
+  --noise LEVEL   line trouble: 0 none (default), 1 a stray byte now and
+                  then, 2 more stray bytes, cut frames and pauses, 3 heavy:
+                  bursts that hold lead bytes, cut frames, long pauses and
+                  frames split by short gaps
+  --images DIR    serve the files of DIR, in name order, as images 0, 1, 2 ...
+                  (each up to 371712 bytes, a shorter one padded with zeros);
+                  without it four generated test images 0 to 3 are on board
+  --seed N        seed of the random parts, so a run can be repeated
+                  (default: a fresh seed each run)
+  --line-rate     send image blocks at the pace of 57600 baud (about 45 ms a
+                  block) instead of as fast as the pseudo-terminal takes them
+  --help, -h      show this text
+
+Values of an option may also follow an equals sign: --rate=10.
+)";
+}
+
+} // namespace phtsim::cli

@@ -1,0 +1,31 @@
+// The command line of phtsim.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace phtsim::cli {
+
+struct Options {
+    std::optional<std::filesystem::path> link;
+    double rate = 4.0; // telemetry frames a second, uptime frames not counted
+    int noise = 0;     // 0 none .. 3 heavy
+    std::optional<std::filesystem::path> images;
+    std::optional<std::uint32_t> seed;
+    bool line_rate = false;
+    bool help = false;
+};
+
+struct Parsed {
+    Options options;
+    std::string error; // empty when the line was understood
+};
+
+Parsed ParseOptions(std::span<const std::string_view> args);
+std::string HelpText();
+
+} // namespace phtsim::cli
