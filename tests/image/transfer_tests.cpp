@@ -1,0 +1,220 @@
+// Fetching an image from phtsim over a pseudo-terminal, on a sped-up clock.
+#include "station_fixture.h"
+
+#include "clock.h"
+#include "file_dialog.h"
+
+#include "phtsim/image_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+using phtsim::Bytes;
+
+namespace {
+
+class Transfer : public nobrel::test::StationTest {
+protected:
+    void SetUp() override
+    {
+        StationTest::SetUp();
+        OpenStation();
+        m_pDoc->StartReader();
+        m_pht->SetImages(phtsim::ImageStore::Generated(3));
+        m_file = QDir(m_dir.path()).filePath("pass.raw").toStdString();
+        SetClockRate(20.0);
+        m_previous = nobrel::platform::SetFileDialogHandler([this](CFileDialog& dlg) {
+            ++m_nDialogs;
+            if (m_bCancel)
+                return INT_PTR{IDCANCEL};
+            dlg.SetResultPath(m_file.c_str());
+            return INT_PTR{IDOK};
+        });
+    }
+    void TearDown() override
+    {
+        nobrel::platform::SetFileDialogHandler(m_previous);
+        StationTest::TearDown();
+    }
+    static void SetClockRate(double rate) { nobrel::platform::SetTestClock(2'000'000'000, rate); }
+
+    Bytes FileBytes() const
+    {
+        QFile f(QString::fromStdString(m_file));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray data = f.readAll();
+        return Bytes(data.begin(), data.end());
+    }
+    bool FileExists() const { return QFile::exists(QString::fromStdString(m_file)); }
+    // What the station sent after the download request.
+    Bytes Sent() const { return m_pht->Received(); }
+    long Count(BYTE b) const
+    {
+        const Bytes sent = Sent();
+        return std::count(sent.begin(), sent.end(), b);
+    }
+    void ExpectLineGivenBack()
+    {
+        DCB dcb{};
+        GetCommState(m_pDoc->m_hComm, &dcb);
+        EXPECT_EQ(dcb.BaudRate, m_pDoc->m_dcb.BaudRate);
+        EXPECT_EQ(m_pDoc->m_bReaderRun, 1);
+        EXPECT_NE(m_pDoc->m_pReaderThread, nullptr);
+    }
+    Bytes Source(int n) const { return m_pht->ImageBytes(static_cast<std::uint8_t>(n)); }
+    void SetFaults(const phtsim::ImageFaults& faults, BYTE accept = 0x00)
+    {
+        phtsim::ExchangeOptions options;
+        options.accept_byte = accept;
+        options.faults = faults;
+        m_pht->SetExchange(options);
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_file;
+    bool m_bCancel = false;
+    int m_nDialogs = 0;
+    nobrel::platform::FileDialogHandler m_previous;
+};
+
+Bytes Without(const Bytes& image, std::size_t block)
+{
+    Bytes out(image.begin(), image.begin() + static_cast<long>(block * 256));
+    out.insert(out.end(), image.begin() + static_cast<long>((block + 1) * 256), image.end());
+    return out;
+}
+
+} // namespace
+
+TEST_F(Transfer, AllBlocksGoodGiveTheWholeImage)
+{
+    EXPECT_TRUE(m_pDoc->RetrieveImage(1));
+    EXPECT_EQ(m_nDialogs, 1);
+    const Bytes sent = Sent();
+    ASSERT_EQ(sent.size(), 2u + 1452u);
+    EXPECT_EQ(sent[0], 'D');
+    EXPECT_EQ(sent[1], 1);
+    EXPECT_EQ(Count(0x00), 1452);
+    EXPECT_EQ(FileBytes().size(), 371'712u);
+    EXPECT_TRUE(FileBytes() == Source(1));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    ExpectLineGivenBack();
+}
+
+TEST_F(Transfer, CancelInTheSaveDialogSendsTheNoImageByte)
+{
+    m_bCancel = true;
+    EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(Sent(), (Bytes{'D', 0xFF}));
+    EXPECT_FALSE(FileExists());
+    ExpectLineGivenBack();
+}
+
+TEST_F(Transfer, AnswersOtherThan0xFFAccept)
+{
+    for (BYTE accept : {BYTE{0x41}, BYTE{0xFE}}) {
+        m_pht->ClearReceived();
+        SetFaults({}, accept);
+        EXPECT_TRUE(m_pDoc->RetrieveImage(2)) << int{accept};
+        EXPECT_TRUE(FileBytes() == Source(2));
+    }
+}
+
+TEST_F(Transfer, RefusalIsReportedAndLeavesNoFile)
+{
+    EXPECT_FALSE(m_pDoc->RetrieveImage(7)); // phtsim holds 0..2 and refuses the rest
+    const std::vector<nobrel::test::ShownBox> expected = {{"PHT said no to transfer.", "Bad Image", MB_ICONERROR, false}};
+    EXPECT_EQ(m_boxes.Shown(), expected);
+    EXPECT_FALSE(FileExists());
+    ExpectLineGivenBack();
+}
+
+TEST_F(Transfer, NoAnswerWithinTwoSecondsTimesOut)
+{
+    phtsim::ImageFaults faults;
+    faults.early_answer = 0x00;
+    faults.early_answer_delay = 3s; // far beyond the station's 5 + 2 seconds at this rate
+    SetFaults(faults);
+    EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    const std::vector<nobrel::test::ShownBox> expected = {
+        {"Timed Out Waiting for Response From PHT!", "Where's PHT???", MB_ICONERROR, false}};
+    EXPECT_EQ(m_boxes.Shown(), expected);
+    EXPECT_FALSE(FileExists());
+    ExpectLineGivenBack();
+}
+
+TEST_F(Transfer, ByteArrivingDuringTheSaveDialogIsTheAnswer)
+{
+    phtsim::ImageFaults faults;
+    faults.early_answer = 0x00;
+    faults.early_answer_delay = 400ms; // after the drain at 250 ms, while the dialog is up
+    SetFaults(faults);
+    nobrel::platform::SetFileDialogHandler([this](CFileDialog& dlg) {
+        Sleep(300);
+        dlg.SetResultPath(m_file.c_str());
+        return INT_PTR{IDOK};
+    });
+    EXPECT_TRUE(m_pDoc->RetrieveImage(0));
+    EXPECT_TRUE(FileBytes() == Source(0));
+}
+
+TEST_F(Transfer, OneBadBlockIsFetchedAgain)
+{
+    phtsim::ImageFaults faults;
+    faults.bad_check[100] = phtsim::BadCheck::FirstSend;
+    SetFaults(faults);
+    EXPECT_TRUE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(Count(0x20), 1);
+    EXPECT_EQ(Count(0x00), 1452);
+    EXPECT_TRUE(FileBytes() == Source(0));
+}
+
+TEST_F(Transfer, TwoFailedCyclesInARowCostOneBlock)
+{
+    phtsim::ImageFaults faults;
+    faults.bad_check[7] = phtsim::BadCheck::EverySend;
+    SetFaults(faults);
+    EXPECT_TRUE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(Count(0x20), 2);
+    EXPECT_EQ(Count(0x00), 1451);
+    EXPECT_TRUE(FileBytes() == Without(Source(0), 7));
+}
+
+TEST_F(Transfer, SurplusAfterABlockStaysForTheNextCycle)
+{
+    phtsim::ImageFaults faults;
+    faults.surplus_after[0] = Bytes(43, 0x99);
+    SetFaults(faults);
+    EXPECT_TRUE(m_pDoc->RetrieveImage(0));
+    // Had the surplus been thrown away, block 1 would be read whole; it stays,
+    // so every later block is read 43 bytes out of step and fails its check.
+    EXPECT_EQ(FileBytes().size(), 256u);
+    EXPECT_EQ(Count(0x00), 1);
+}
+
+TEST_F(Transfer, SilentPhtAfterAcceptingEndsWithNoImage)
+{
+    phtsim::ImageFaults faults;
+    faults.silent_after_accept = true;
+    SetFaults(faults);
+    SetClockRate(2000.0); // 1453 waits of five seconds
+    EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(Count(0x20), 1453);
+    EXPECT_TRUE(FileExists());
+    EXPECT_EQ(FileBytes().size(), 0u);
+    ExpectLineGivenBack();
+}
+
+TEST_F(Transfer, UnwritableFolderIsReportedBeforeTheNumberGoesOut)
+{
+    m_file = "/proc/nobrel-no-such-folder/pass.raw";
+    EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(Sent(), (Bytes{'D', 0xFF}));
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].caption, "Image File Error");
+    EXPECT_NE(m_boxes.Shown()[0].text.find(m_file), std::string::npos);
+    ExpectLineGivenBack();
+}
