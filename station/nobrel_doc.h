@@ -7,6 +7,7 @@
 #include "downlink.h"
 #include "serial.h"
 #include "telemetry_record.h"
+#include "thread.h"
 
 class CNobrelDoc : public CDocument {
     DECLARE_DYNCREATE(CNobrelDoc)
