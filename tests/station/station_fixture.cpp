@@ -3,7 +3,6 @@
 #include "app.h"
 #include "clock.h"
 
-#include <filesystem>
 
 namespace nobrel::test {
 
@@ -42,12 +41,5 @@ bool StationTest::WaitForHandoffs(std::size_t n, std::chrono::milliseconds timeo
     return PumpUntil([&] { return m_consumer->m_handoffs.size() >= n; }, timeout);
 }
 
-int CountThreads()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
 
 } // namespace nobrel::test

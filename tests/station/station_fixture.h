@@ -7,6 +7,7 @@
 #include "message_boxes.h"
 #include "nobrel_doc.h"
 #include "settings_file.h"
+#include "station_threads.h"
 
 #include "phtsim/terminal.h"
 
@@ -32,8 +33,5 @@ protected:
     CNobrelDoc* m_pDoc = nullptr;
     std::unique_ptr<HandoffConsumer> m_consumer;
 };
-
-// Threads of this process, from /proc.
-int CountThreads();
 
 } // namespace nobrel::test

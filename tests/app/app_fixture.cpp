@@ -1,0 +1,92 @@
+#include "app_fixture.h"
+
+#include <QFile>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace nobrel::test {
+
+std::vector<std::string> g_startupEvents;
+std::string g_startupLog;
+
+phtsim::Terminal& Pht()
+{
+    static phtsim::Terminal terminal;
+    return terminal;
+}
+
+std::string TempPath(const std::string& name)
+{
+    const char* dir = std::getenv("NOBREL_TEST_TMP");
+    return std::string(dir ? dir : "/tmp") + "/" + name;
+}
+
+CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+CNobrelView* View() { return dynamic_cast<CNobrelView*>(Frame()->GetActiveView()); }
+CNobrelDoc* Doc() { return View()->GetDocument(); }
+
+DialogAnswers::DialogAnswers(nobrel::platform::DialogHandler handler)
+    : m_previous(nobrel::platform::SetDialogHandler(std::move(handler)))
+{
+}
+DialogAnswers::~DialogAnswers() { nobrel::platform::SetDialogHandler(m_previous); }
+
+FileAnswers::FileAnswers(nobrel::platform::FileDialogHandler handler)
+    : m_previous(nobrel::platform::SetFileDialogHandler(std::move(handler)))
+{
+}
+FileAnswers::~FileAnswers() { nobrel::platform::SetFileDialogHandler(m_previous); }
+
+void Type(CDialog& dlg, int nID, const char* text)
+{
+    CWnd* pControl = dlg.GetDlgItem(nID);
+    ASSERT_NE(pControl, nullptr) << nID;
+    pControl->SetWindowText(text);
+}
+
+CString Text(CDialog& dlg, int nID)
+{
+    CString s;
+    if (CWnd* pControl = dlg.GetDlgItem(nID))
+        pControl->GetWindowText(s);
+    return s;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+void AppTest::SetUp()
+{
+    UsePhtsimPort();
+    m_boxes.Clear();
+}
+
+void AppTest::UsePhtsimPort()
+{
+    if (Doc()->m_strPort == Pht().SlavePath().c_str())
+        return;
+    DialogAnswers answers([](CDialog& dlg) {
+        Type(dlg, IDC_PORT_COMBO, Pht().SlavePath().c_str());
+        nobrel::platform::ClickButton(dlg, IDOK);
+        return INT_PTR{IDOK};
+    });
+    Frame()->ExecuteCommand(ID_EDIT_COMMUNICATIONS);
+    ASSERT_NE(Doc()->m_hComm, INVALID_HANDLE_VALUE);
+}
+
+void AppTest::SendTelemetry(const std::vector<phtsim::Bytes>& frames)
+{
+    // The reader leaves m_bNewTelemetry raised until the next tick, so count
+    // by what reached the line and was taken off it.
+    for (const phtsim::Bytes& frame : frames)
+        Pht().Send(frame);
+    ASSERT_TRUE(Pht().WaitIdle());
+    PumpUntil([] { return Doc()->m_bFramePending == 0 && Doc()->m_bNewTelemetry == 1; });
+    PumpFor(std::chrono::milliseconds(50));
+}
+
+} // namespace nobrel::test

@@ -1,0 +1,167 @@
+// Edit > Communications: the port by name and its line settings.
+#include "app_fixture.h"
+
+#include "comm_config_dialog.h"
+#include "comm_settings_dlg.h"
+
+#include <QComboBox>
+
+using namespace nobrel::test;
+
+namespace {
+
+class Comm : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_dcb = Doc()->m_dcb;
+        Doc()->m_bSettingsDirty = 0;
+    }
+    void TearDown() override
+    {
+        // Back to phtsim's port with the settings the test found.
+        DialogAnswers answers([](CDialog& dlg) {
+            Type(dlg, IDC_PORT_COMBO, Pht().SlavePath().c_str());
+            nobrel::platform::ClickButton(dlg, IDOK);
+            return INT_PTR{IDOK};
+        });
+        Frame()->ExecuteCommand(ID_EDIT_COMMUNICATIONS);
+        Doc()->m_dcb = m_dcb;
+        SetCommState(Doc()->m_hComm, &Doc()->m_dcb);
+        Doc()->m_bSettingsDirty = 0;
+        nobrel::platform::SetCommConfigHandler(nullptr);
+    }
+    // Runs the command with a handler for the settings dialog.
+    static void RunDialog(const std::function<INT_PTR(CDialog&)>& handler)
+    {
+        DialogAnswers answers(handler);
+        Frame()->ExecuteCommand(ID_EDIT_COMMUNICATIONS);
+    }
+    static DWORD DeviceBaud()
+    {
+        DCB dcb{};
+        GetCommState(Doc()->m_hComm, &dcb);
+        return dcb.BaudRate;
+    }
+    DCB m_dcb{};
+};
+
+// Chooses this rate in the port configuration dialog and confirms.
+void ConfigureBaud(DWORD baud)
+{
+    nobrel::platform::SetCommConfigHandler([baud](nobrel::platform::CommConfigForm& form) {
+        auto choices = form.Choices();
+        choices.baudRate = baud;
+        form.SetChoices(choices);
+        return int{QDialog::Accepted};
+    });
+}
+
+} // namespace
+
+TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
+{
+    CWinThread* pOldReader = Doc()->m_pReaderThread;
+    RunDialog([](CDialog& dlg) {
+        EXPECT_EQ(Text(dlg, IDC_PORT_COMBO), Pht().SlavePath().c_str());
+        auto* pCombo = static_cast<CComboBox*>(dlg.GetDlgItem(IDC_PORT_COMBO));
+        CString first;
+        pCombo->GetLBText(0, first);
+        EXPECT_EQ(first, "COM1");
+        nobrel::platform::ClickButton(dlg, IDOK);
+        return INT_PTR{IDOK};
+    });
+    EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
+    EXPECT_NE(Doc()->m_pReaderThread, pOldReader); // the reader was stopped and started again
+    SendTelemetry({phtsim::KorvexBootFrame(9)});
+    EXPECT_EQ(Doc()->m_telemetry.nKorvexBoot, 9);
+}
+
+TEST_F(Comm, CancelAfterChangesAppliesNothingAndUndoesTheDevice)
+{
+    phtsim::Terminal other;
+    ConfigureBaud(9600);
+    RunDialog([&](CDialog& dlg) {
+        nobrel::platform::ClickButton(dlg, IDC_PORT_SETTINGS); // configures the port the dialog opened with
+        Type(dlg, IDC_PORT_COMBO, other.SlavePath().c_str());
+        nobrel::platform::ClickButton(dlg, IDCANCEL);
+        return INT_PTR{IDCANCEL};
+    });
+    EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
+    EXPECT_EQ(Doc()->m_strPort, Pht().SlavePath().c_str());
+    EXPECT_EQ(Doc()->m_dcb.BaudRate, m_dcb.BaudRate);
+    EXPECT_EQ(DeviceBaud(), m_dcb.BaudRate);
+}
+
+TEST_F(Comm, TypedNamesAreTakenAsTypedAndCaseCounts)
+{
+    for (const char* name : {"COM5", "/dev/nobrel-typed-port", "com1"}) {
+        RunDialog([name](CDialog& dlg) {
+            Type(dlg, IDC_PORT_COMBO, name);
+            nobrel::platform::ClickButton(dlg, IDOK);
+            return INT_PTR{IDOK};
+        });
+        EXPECT_EQ(Doc()->m_strPort, name);
+        EXPECT_EQ(Doc()->m_bSettingsDirty, 1) << name;
+        Doc()->m_bSettingsDirty = 0;
+    }
+    m_boxes.Clear();
+}
+
+TEST_F(Comm, PortSettingsTwiceStartsFromWhatTheFirstApplied)
+{
+    std::vector<DWORD> seen;
+    nobrel::platform::SetCommConfigHandler([&](nobrel::platform::CommConfigForm& form) {
+        seen.push_back(form.Choices().baudRate);
+        auto choices = form.Choices();
+        choices.baudRate = 19200;
+        form.SetChoices(choices);
+        return int{QDialog::Accepted};
+    });
+    RunDialog([](CDialog& dlg) {
+        nobrel::platform::ClickButton(dlg, IDC_PORT_SETTINGS);
+        nobrel::platform::ClickButton(dlg, IDC_PORT_SETTINGS);
+        nobrel::platform::ClickButton(dlg, IDOK);
+        return INT_PTR{IDOK};
+    });
+    EXPECT_EQ(seen, (std::vector<DWORD>{m_dcb.BaudRate, 19200}));
+    EXPECT_EQ(Doc()->m_dcb.BaudRate, 19200u);
+    EXPECT_EQ(DeviceBaud(), 19200u);
+    EXPECT_EQ(Doc()->m_bSettingsDirty, 1);
+}
+
+TEST_F(Comm, NewSettingsStayWhenThePortCannotBeReopened)
+{
+    ConfigureBaud(4800);
+    RunDialog([](CDialog& dlg) {
+        nobrel::platform::ClickButton(dlg, IDC_PORT_SETTINGS);
+        Type(dlg, IDC_PORT_COMBO, "/dev/nobrel-gone");
+        nobrel::platform::ClickButton(dlg, IDOK);
+        return INT_PTR{IDOK};
+    });
+    EXPECT_EQ(Doc()->m_hComm, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Doc()->m_dcb.BaudRate, 4800u);
+    EXPECT_EQ(Doc()->m_bSettingsDirty, 1);
+    const std::vector<ShownBox> expected = {
+        {"Unable to reserve communications port!", "Port Unavailable", MB_ICONERROR, false}};
+    EXPECT_EQ(m_boxes.Shown(), expected);
+    EXPECT_EQ(Doc()->m_bReaderRun, 1); // polling a port that is not there
+}
+
+TEST_F(Comm, PortSettingsOnAPortThatCannotBeOpenedSaysSo)
+{
+    RunDialog([this](CDialog& dlg) {
+        // Another program holds it: the station's own port is closed while the dialog runs, so hold it here.
+        HANDLE hHeld = CreateFileA(Pht().SlavePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(hHeld, INVALID_HANDLE_VALUE);
+        nobrel::platform::ClickButton(dlg, IDC_PORT_SETTINGS);
+        CloseHandle(hHeld);
+        EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Port Unavailable"});
+        EXPECT_FALSE(dlg.IsEnded());
+        nobrel::platform::ClickButton(dlg, IDOK);
+        return INT_PTR{IDOK};
+    });
+    EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
+}

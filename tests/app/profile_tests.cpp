@@ -1,0 +1,101 @@
+// The user profile: the reminder, the dialog and its integer check.
+#include "app_fixture.h"
+
+#include "user_profile_dlg.h"
+
+using namespace nobrel::test;
+
+namespace {
+
+class Profile : public AppTest {
+protected:
+    void TearDown() override
+    {
+        View()->m_strCallSign = "<Unknown>";
+        View()->m_nUtcOffset = 0;
+    }
+};
+
+} // namespace
+
+TEST_F(Profile, ReminderOnlyForExactlyTheDefaultCallsign)
+{
+    struct Case {
+        const char* stored; // null: no entry
+        bool reminded;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"<Unknown>", true}, Case{"<unknown>", false}, Case{"", false},
+                          Case{"N0CALL", false}}) {
+        if (c.stored)
+            AfxGetApp()->WriteProfileString("User", "CallSign", c.stored);
+        else
+            AfxGetApp()->WriteProfileString("User", "CallSign", nullptr);
+        m_boxes.Clear();
+        CNobrelView view;
+        const std::vector<ShownBox> reminder = {
+            {"Please take a moment to fill in your Callsign and UTC Offset.\nChoose Edit | User Profile.",
+             "Please Enter User Data", MB_ICONEXCLAMATION, false}};
+        EXPECT_EQ(m_boxes.Shown(), c.reminded ? reminder : std::vector<ShownBox>{}) << (c.stored ? c.stored : "none");
+    }
+}
+
+TEST_F(Profile, OkWritesBothAndTheOffsetComesBackSigned)
+{
+    {
+        DialogAnswers answers([](CDialog& dlg) {
+            EXPECT_EQ(Text(dlg, IDC_CALLSIGN), "<Unknown>");
+            EXPECT_EQ(Text(dlg, IDC_UTC_OFFSET), "0");
+            Type(dlg, IDC_CALLSIGN, "DL1ABC, portable");
+            Type(dlg, IDC_UTC_OFFSET, "-5");
+            nobrel::platform::ClickButton(dlg, IDOK);
+            return INT_PTR{IDOK};
+        });
+        Frame()->ExecuteCommand(ID_EDIT_USERPROFILE);
+    }
+    EXPECT_EQ(View()->m_strCallSign, "DL1ABC, portable");
+    EXPECT_EQ(View()->m_nUtcOffset, -5);
+    EXPECT_EQ(AfxGetApp()->GetProfileString("User", "CallSign", ""), "DL1ABC, portable");
+    EXPECT_EQ(static_cast<int>(AfxGetApp()->GetProfileInt("User", "UTCOffset", 0)), -5);
+    DialogAnswers answers([](CDialog& dlg) {
+        EXPECT_EQ(Text(dlg, IDC_UTC_OFFSET), "-5");
+        nobrel::platform::ClickButton(dlg, IDCANCEL);
+        return INT_PTR{IDCANCEL};
+    });
+    Frame()->ExecuteCommand(ID_EDIT_USERPROFILE);
+}
+
+TEST_F(Profile, CancelChangesNothing)
+{
+    AfxGetApp()->WriteProfileString("User", "CallSign", "KEEP");
+    View()->m_strCallSign = "KEEP";
+    DialogAnswers answers([](CDialog& dlg) {
+        Type(dlg, IDC_CALLSIGN, "CHANGED");
+        Type(dlg, IDC_UTC_OFFSET, "3");
+        nobrel::platform::ClickButton(dlg, IDCANCEL);
+        return INT_PTR{IDCANCEL};
+    });
+    Frame()->ExecuteCommand(ID_EDIT_USERPROFILE);
+    EXPECT_EQ(View()->m_strCallSign, "KEEP");
+    EXPECT_EQ(View()->m_nUtcOffset, 0);
+    EXPECT_EQ(AfxGetApp()->GetProfileString("User", "CallSign", ""), "KEEP");
+}
+
+TEST_F(Profile, LetterInTheOffsetBlocksOkUntilCorrected)
+{
+    DialogAnswers answers([this](CDialog& dlg) {
+        Type(dlg, IDC_CALLSIGN, "N0CALL");
+        Type(dlg, IDC_UTC_OFFSET, "5x");
+        nobrel::platform::ClickButton(dlg, IDOK);
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(m_boxes.Count(), 1u);
+        EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(IDC_UTC_OFFSET));
+        EXPECT_EQ(View()->m_strCallSign, "<Unknown>"); // nothing copied yet
+        Type(dlg, IDC_UTC_OFFSET, "7");
+        nobrel::platform::ClickButton(dlg, IDOK);
+        EXPECT_TRUE(dlg.IsEnded());
+        return INT_PTR{IDOK};
+    });
+    Frame()->ExecuteCommand(ID_EDIT_USERPROFILE);
+    EXPECT_EQ(View()->m_strCallSign, "N0CALL");
+    EXPECT_EQ(View()->m_nUtcOffset, 7);
+}

@@ -1,0 +1,171 @@
+// The station view: what it draws where, and when it redraws and logs.
+#include "app_fixture.h"
+
+#include "dc.h"
+
+#include "phtsim/frames.h"
+
+#include <cstring>
+
+using namespace nobrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records what is drawn instead of drawing it.
+class RecordingDC : public CDC {
+public:
+    struct Item {
+        bool rule;
+        int x1, y1, x2, y2;
+        std::string text;
+    };
+    CPoint MoveTo(int x, int y) override
+    {
+        m_at = {x, y};
+        return m_at;
+    }
+    BOOL LineTo(int x, int y) override
+    {
+        m_items.push_back({true, m_at.x, m_at.y, x, y, {}});
+        m_at = {x, y};
+        return TRUE;
+    }
+    BOOL TextOut(int x, int y, LPCSTR text, int n) override
+    {
+        m_items.push_back({false, x, y, x, y, std::string(text, static_cast<std::size_t>(n))});
+        return TRUE;
+    }
+    std::vector<Item> m_items;
+
+private:
+    CPoint m_at{0, 0};
+};
+
+TelemetryRecord KnownRecord()
+{
+    TelemetryRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.nMainVoltage = 7421, r.nMainCurrent = 312, r.nAmpsInBatteries = -120;
+    r.chBattery1Temp = 21, r.chBattery2Temp = static_cast<std::int8_t>(0xF6), r.chCdsDcDcTemp = 18;
+    r.chModeLDcDcTemp = 25, r.chEmpTemp = 19, r.chMbDcDcTemp = 20, r.chDeployer1Temp = 15, r.chDeployer2Temp = 16;
+    r.chModeLPaTemp = 30, r.nPlusX = 41, r.nPlusY = 0, r.nPlusZ = 17, r.nMinusX = 3, r.nMinusY = 58;
+    r.nKorvexBoot = 1, r.nCdsBoot = 2, r.chResetCount = -1, r.nImagesAvailable = 246;
+    r.chModeLState = 1, r.chModeAState = 0, r.chKorvexState = 1, r.chCamerasState = 1, r.chPanelState = 1;
+    return r;
+}
+
+class ViewTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_saved = Doc()->m_telemetry;
+        m_nSavedHeight = View()->m_nLineHeight;
+    }
+    void TearDown() override
+    {
+        Doc()->m_telemetry = m_saved;
+        View()->m_nLineHeight = m_nSavedHeight;
+    }
+    std::vector<RecordingDC::Item> Draw(int nLineHeight)
+    {
+        View()->m_nLineHeight = nLineHeight;
+        RecordingDC dc;
+        View()->OnDraw(&dc);
+        return dc.m_items;
+    }
+    TelemetryRecord m_saved;
+    int m_nSavedHeight = 0;
+};
+
+} // namespace
+
+TEST_F(ViewTest, RulesAndTextsLieOnMultiplesOfTheLineHeight)
+{
+    struct Case {
+        int h;
+        std::vector<int> rules, texts;
+    };
+    for (const Case& c : {Case{16, {8, 40, 88, 120, 184}, {16, 48, 64, 96, 128, 144, 160, 240}},
+                          Case{15, {7, 37, 82, 112, 172}, {15, 45, 60, 90, 120, 135, 150, 225}}}) {
+        std::vector<int> rules, texts;
+        CRect client;
+        View()->GetClientRect(&client);
+        for (const auto& item : Draw(c.h)) {
+            EXPECT_EQ(item.x1, 0);
+            if (item.rule) {
+                EXPECT_EQ(item.y1, item.y2);
+                EXPECT_EQ(item.x2, client.Width());
+            }
+            (item.rule ? rules : texts).push_back(item.y1);
+        }
+        EXPECT_EQ(rules, c.rules) << c.h;
+        EXPECT_EQ(texts, c.texts) << c.h;
+    }
+}
+
+TEST_F(ViewTest, SevenLinesCharacterForCharacter)
+{
+    Doc()->m_telemetry = KnownRecord();
+    std::vector<std::string> texts;
+    for (const auto& item : Draw(16))
+        if (!item.rule)
+            texts.push_back(item.text);
+    ASSERT_EQ(texts.size(), 8u);
+    const std::vector<std::string> expected = {
+        "Main Voltage: 7421mV  Main Current: 312mA   Amps In Batteries: -120mAS",
+        "Battery 1: 21    Battery 2 :  -10   CDS DC/DC : 18   MODE-L DC/DC: 25    EMP: 19",
+        "MB DC/DC : 20    Deployer 1: 15    Deployer 2: 16   MODE-L PA   : 30",
+        "+X: 41   +Y: 0   +Z: 17   -X: 3   -Y: 58",
+        "KORVEX BOOT: 1    CDS Boot: 2   Reset Count: -1   Images Available: 246",
+        "Mode-L: 1   Mode-A: 0   KORVEX: 1   Cameras: 1  Antennae Deployer: 0",
+        "Panel: 1",
+    };
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 7), expected);
+}
+
+TEST_F(ViewTest, UptimeIsDrawnAsReceived)
+{
+    Pht().Send(phtsim::UptimeFrame(std::string("123:04:05:06")));
+    ASSERT_TRUE(PumpUntil([] {
+        CSingleLock lock(&Doc()->m_csRx, TRUE);
+        return Doc()->m_strUptime == "123:04:05:06";
+    }));
+    EXPECT_EQ(Draw(16).back().text, "123:04:05:06");
+}
+
+TEST_F(ViewTest, WiderWindowLengthensTheRules)
+{
+    Frame()->MoveWindow(0, 0, 900, 500);
+    PumpFor(20ms);
+    CRect before;
+    View()->GetClientRect(&before);
+    Frame()->MoveWindow(0, 0, 1200, 500);
+    PumpFor(20ms);
+    CRect after;
+    View()->GetClientRect(&after);
+    EXPECT_GT(after.Width(), before.Width());
+    EXPECT_EQ(Draw(16).front().x2, after.Width());
+}
+
+TEST_F(ViewTest, OneRedrawAndOneLogLinePerTickWithNewTelemetry)
+{
+    View()->KillTimer(1); // the test ticks by hand
+    const std::string log = Doc()->m_strLogFile.str();
+    Doc()->m_bNewTelemetry = 0;
+    const std::string before = ReadFile(log);
+    View()->OnTimer(1);
+    EXPECT_EQ(ReadFile(log), before); // no new telemetry: nothing written
+
+    SendTelemetry({phtsim::MainVoltageFrame(7000), phtsim::MainCurrentFrame(250)});
+    EXPECT_EQ(Doc()->m_bNewTelemetry, 1);
+    View()->OnTimer(1);
+    EXPECT_EQ(Doc()->m_bNewTelemetry, 0);
+    const std::string after = ReadFile(log);
+    ASSERT_GT(after.size(), before.size());
+    const std::string added = after.substr(before.size());
+    EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1);
+    EXPECT_NE(added.find(", 7000, 250, "), std::string::npos);
+    View()->SetTimer(1, 1000, nullptr);
+}
