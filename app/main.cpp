@@ -8,11 +8,12 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: nobrel [FILE] [--print FILE | /p FILE]\n"
+    "Usage: nobrel [--log FILE] [FILE] [--print FILE | /p FILE]\n"
     "The TAVRIK-1 ground station: telemetry from the PHT on the serial line, the telemetry log, image download.\n"
     "\n"
     "  FILE            open FILE as the document\n"
     "  --print FILE    print FILE to the default printer and end (also /p FILE)\n"
+    "  --log FILE      append the telemetry log to FILE without asking at start-up\n"
     "  --version       print the version and end\n"
     "  --help          print this text and end\n"
     "\n"

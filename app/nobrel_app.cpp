@@ -1,6 +1,7 @@
 #include "nobrel_app.h"
 
 #include "about_dlg.h"
+#include "command_line.h"
 #include "main_frame.h"
 #include "nobrel_doc.h"
 #include "nobrel_view.h"
@@ -22,14 +23,14 @@ CNobrelApp::CNobrelApp() = default;
 BOOL CNobrelApp::InitInstance()
 {
     Enable3dControls();
-    // The key is set before the recent-file list is read, so that the list
-    // comes back from where it was saved at the last exit.
-    SetRegistryKey("TAVRIK-1");
+    // The recent-file list is read once the key below is set, from where it was saved at the last exit.
     LoadStdProfileSettings(4);
+    SetRegistryKey("TAVRIK-1");
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CNobrelDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(CNobrelView)));
-    CCommandLineInfo cmdInfo;
+    CNobrelCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
+    CNobrelDoc::s_strNextLogFile = cmdInfo.m_strLogFile;
     return ProcessShellCommand(cmdInfo) ? TRUE : FALSE;
 }
 

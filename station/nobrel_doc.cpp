@@ -45,10 +45,17 @@ void CNobrelDoc::Serialize(CArchive&)
     // telemetry log and image files.
 }
 
+CString CNobrelDoc::s_strNextLogFile;
+
 BOOL CNobrelDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return FALSE;
+    if (!s_strNextLogFile.IsEmpty()) {
+        m_strLogFile = AbsolutePath(s_strNextLogFile);
+        s_strNextLogFile.Empty();
+        return TRUE;
+    }
     CFileDialog dlg(FALSE, "tlm", "Default.tlm", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr);
     dlg.m_ofn.lpstrTitle = "New Telemetery File";
     if (dlg.DoModal() == IDOK)

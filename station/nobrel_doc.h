@@ -44,6 +44,10 @@ public:
     CString m_strUptime;
     CString m_strLogFile;
 
+    // A log file given on the command line: the next new document takes it
+    // without asking (once).
+    static CString s_strNextLogFile;
+
     DECLARE_MESSAGE_MAP()
 };
 
