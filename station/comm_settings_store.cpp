@@ -1,5 +1,6 @@
 // The serial settings in the profile store's "Communications" section, and
 // opening the port with them.
+#include "comm_settings_values.h"
 #include "nobrel_doc.h"
 
 #include "app.h"
@@ -7,8 +8,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr const char* kSection = "Communications";
 
 // One stored value: its name, its default when the port name is stored but
 // the value is not, and its first-run value.
@@ -62,11 +61,30 @@ const DcbValue kValues[] = {
 
 } // namespace
 
+void ReadDcbValues(CProfileStore& store, DCB& dcb)
+{
+    std::memset(&dcb, 0, sizeof dcb);
+    for (const DcbValue& value : kValues)
+        value.set(dcb, store.GetProfileInt(kCommSection, value.name, value.nDefault));
+}
+
+void WriteDcbValues(CProfileStore& store, const DCB& dcb)
+{
+    for (const DcbValue& value : kValues)
+        store.WriteProfileInt(kCommSection, value.name, static_cast<int>(value.get(dcb)));
+}
+
+void FirstRunDcb(DCB& dcb)
+{
+    std::memset(&dcb, 0, sizeof dcb);
+    for (const DcbValue& value : kValues)
+        value.set(dcb, static_cast<DWORD>(value.nFirstRun));
+}
+
 void CNobrelDoc::LoadCommSettings()
 {
     CWinApp* pApp = AfxGetApp();
-    m_strPort = pApp->GetProfileString(kSection, "Port", "NONE");
-    std::memset(&m_dcb, 0, sizeof m_dcb);
+    m_strPort = pApp->GetProfileString(kCommSection, "Port", "NONE");
     if (m_strPort == "NONE") {
         MessageBoxA(nullptr,
                     "The registry does not contain serial port configuration data.\n"
@@ -74,20 +92,17 @@ void CNobrelDoc::LoadCommSettings()
                     "No Registry Data", MB_OK | MB_ICONEXCLAMATION);
         m_bSettingsDirty = 1;
         m_strPort = "COM1";
-        for (const DcbValue& value : kValues)
-            value.set(m_dcb, static_cast<DWORD>(value.nFirstRun));
+        FirstRunDcb(m_dcb);
         return;
     }
-    for (const DcbValue& value : kValues)
-        value.set(m_dcb, pApp->GetProfileInt(kSection, value.name, value.nDefault));
+    ReadDcbValues(pApp->GetProfileStore(), m_dcb);
 }
 
 void CNobrelDoc::SaveCommSettings()
 {
     CWinApp* pApp = AfxGetApp();
-    pApp->WriteProfileString(kSection, "Port", m_strPort);
-    for (const DcbValue& value : kValues)
-        pApp->WriteProfileInt(kSection, value.name, static_cast<int>(value.get(m_dcb)));
+    pApp->WriteProfileString(kCommSection, "Port", m_strPort);
+    WriteDcbValues(pApp->GetProfileStore(), m_dcb);
 }
 
 BOOL CNobrelDoc::OpenCommPort()

@@ -1,0 +1,64 @@
+// An arbitrary settings file: the line settings read from it fit their
+// members, the reserved members stay 0, and what is written back reads back
+// the same.
+#include "comm_settings_values.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QTemporaryDir& Home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void Setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qputenv("XDG_CONFIG_HOME", Home().path().toUtf8());
+    QDir().mkpath(Home().filePath("TAVRIK-1"));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Setup();
+    const QString path = Home().filePath("TAVRIK-1/Nobrel.conf");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    }
+    DCB dcb;
+    {
+        CProfileStore store;
+        store.SetRegistryKey("TAVRIK-1");
+        (void)store.GetProfileString(kCommSection, "Port", "NONE");
+        ReadDcbValues(store, dcb);
+    }
+    if (dcb.wReserved != 0 || dcb.wReserved1 != 0 || dcb.fDummy2 != 0)
+        std::abort();
+    QFile::remove(path);
+    DCB again;
+    {
+        CProfileStore store;
+        store.SetRegistryKey("TAVRIK-1");
+        WriteDcbValues(store, dcb);
+        ReadDcbValues(store, again);
+    }
+    if (std::memcmp(&dcb, &again, sizeof dcb) != 0)
+        std::abort();
+    return 0;
+}
