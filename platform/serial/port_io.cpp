@@ -153,11 +153,13 @@ DWORD SerialPort::TakeLineErrors()
 BOOL SerialPort::Query(DWORD* errors, COMSTAT* stat)
 {
     std::unique_lock lock(m_readLock);
-    bool alive = Pull();
+    bool alive = m_goneError.load() == ERROR_SUCCESS;
     if (alive && m_queue.Empty()) {
+        // Idle, this wait is the whole call: no read before it to find nothing.
         const short revents = WaitFor(POLLIN, kQueryWait);
-        if (revents)
-            alive = Pull(revents);
+        alive = revents == 0 || Pull(revents);
+    } else if (alive) {
+        alive = Pull();
     }
     if (!alive) {
         lock.unlock();

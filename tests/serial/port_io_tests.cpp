@@ -241,7 +241,7 @@ TEST_F(PortIo, BytesBeyondTheQueueWaitInTheKernelAndKeepTheirOrder)
 
     std::vector<std::uint8_t> received;
     while (received.size() < sent.size() && Clock::now() < deadline) {
-        const ReadOutcome r = read_port(port_.get(), 4096);
+        const ReadOutcome r = read_port(port_.get(), 1000); // not a divisor of the queue: reads straddle its end
         ASSERT_TRUE(r.ok);
         received.insert(received.end(), r.bytes.begin(), r.bytes.end());
     }
