@@ -34,7 +34,7 @@ public:
         const int number = now.last_number.value_or(0);
         if (now.accepted > last_.accepted) {
             std::cerr << "phtsim: sending image " << number << '\n';
-            at_accept_ = now;
+            at_accept_ = last_; // no block of this image had gone out then
         }
         if (now.refused > last_.refused)
             std::cerr << "phtsim: refused image " << number << '\n';

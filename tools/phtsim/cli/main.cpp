@@ -22,7 +22,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // Blocked before any thread starts, so only sigtimedwait ever takes them.
+    // Blocked before any thread starts, so only sigtimedwait ever takes them; a
+    // shell starts background jobs with SIGINT ignored, which would drop it unseen.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
