@@ -1,0 +1,92 @@
+#include "bench_station.h"
+
+#include "telemetry_decoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace nobrel::bench {
+
+BenchApp::BenchApp() : CWinApp("Nobrel")
+{
+    SetRegistryKey("TAVRIK-1");
+}
+
+Consumer::Consumer(CNobrelDoc& doc) : m_doc(doc)
+{
+    Attach(new QWidget);
+}
+
+Consumer::~Consumer()
+{
+    DestroyWindow();
+}
+
+LRESULT Consumer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_DOWNLINK_RAW && message != WM_DOWNLINK_TELEMETRY)
+        return CWnd::WindowProc(message, wParam, lParam);
+    if (message == WM_DOWNLINK_TELEMETRY) {
+        BYTE frame[RX_BUFFER_SIZE];
+        m_doc.m_csRx.Lock();
+        const DWORD n = m_doc.m_nRxLength;
+        std::memcpy(frame, m_doc.m_rxBuffer, n);
+        m_doc.m_csRx.Unlock();
+        DecodeTelemetryFrame(frame, n, m_doc.m_telemetry);
+        m_doc.m_bNewTelemetry = 1;
+    }
+    ++m_nHandoffs;
+    m_doc.m_bFramePending = 0;
+    return 0;
+}
+
+Station::Station()
+{
+    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+    QDir().mkpath(m_home.filePath("TAVRIK-1"));
+    QFile f(m_home.filePath("TAVRIK-1/Nobrel.conf"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(("[Communications]\nPort=" + m_pht.SlavePath() +
+                 "\nDCBBaudRate=38400\nfParity=0\nfOutxCtsFlow=0\nfRtsControl=1\nfOutX=0\nfInX=0\n")
+                    .c_str());
+    f.close();
+    AfxGetApp()->SetRegistryKey("TAVRIK-1");
+    m_pDoc = new CNobrelDoc;
+    m_consumer = std::make_unique<Consumer>(*m_pDoc);
+    AfxGetApp()->m_pMainWnd = m_consumer.get();
+    m_pDoc->StartReader();
+}
+
+Station::~Station()
+{
+    m_pDoc->OnCloseDocument();
+    AfxGetApp()->m_pMainWnd = nullptr;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace nobrel::bench
