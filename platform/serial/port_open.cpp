@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,7 +63,13 @@ HANDLE OpenSerialPort(LPCSTR name)
     if (!name)
         return Refuse(-1, ERROR_INVALID_PARAMETER);
     const std::string path = SerialDevicePath(name);
-    // Non-blocking: neither a missing carrier nor a FIFO given by mistake may hang the open.
+    // Only a character device can be a terminal; anything else is not even opened.
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0)
+        return Refuse(-1, OpenError(errno));
+    if (!S_ISCHR(node.st_mode))
+        return Refuse(-1, ERROR_INVALID_PARAMETER);
+    // Non-blocking: a missing carrier must not hang the open.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Refuse(-1, OpenError(errno));

@@ -131,8 +131,9 @@ int SetModemLine(int fd, int line, bool on)
     return LacksModemLines(errno) ? 0 : errno;
 }
 
-// RTS toggling around each transmission is not offered by the kernel's
-// generic interface; such a line idles low.
+// Neither RTS toggling around each transmission nor DTR/DSR handshaking is
+// offered by the kernel's generic interface: a toggled RTS idles low, a
+// handshaking DTR stays up.
 int ApplyModemLines(int fd, const DCB& dcb)
 {
     const bool dtr = dcb.fDtrControl != DTR_CONTROL_DISABLE;

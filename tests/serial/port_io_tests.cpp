@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -336,6 +337,34 @@ TEST_F(PortIo, FailedQueriesWaitInsteadOfSpinning)
         EXPECT_FALSE(GetCommState(c.handle, &dcb)) << c.name;
         EXPECT_EQ(GetLastError(), c.error) << c.name;
     }
+}
+
+// Two ports, each used by its own thread, share nothing but the handle table.
+TEST(TwoPorts, TwoThreadsExchangeBytesAtOnce)
+{
+    auto exchange = [](int seed, bool& all_well) {
+        PtyPair pty;
+        PortHandle port(open_port(pty.slave_path()));
+        COMMTIMEOUTS timeouts{5, 0, 1000, 0, 1000};
+        all_well = port.valid() && SetCommTimeouts(port.get(), &timeouts);
+        for (int round = 0; all_well && round < 100; ++round) {
+            std::vector<std::uint8_t> bytes = pattern(64);
+            bytes[0] = static_cast<std::uint8_t>(seed + round);
+            pty.send(bytes);
+            const ReadOutcome r = read_port(port.get(), 64);
+            DWORD written = 0;
+            all_well = r.ok && r.bytes == bytes && WriteFile(port.get(), r.bytes.data(), 64, &written, nullptr) &&
+                       written == 64 && pty.receive(64, 5s) == bytes;
+        }
+    };
+    bool first = false;
+    bool second = false;
+    std::thread a(exchange, 1, std::ref(first));
+    std::thread b(exchange, 2, std::ref(second));
+    a.join();
+    b.join();
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
 }
 
 } // namespace

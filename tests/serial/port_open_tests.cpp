@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,8 @@ TEST_F(ScratchFolder, WhatIsNoTerminalOpensNothingAndCreatesNothing)
     const fs::path file = folder_ / "notes.txt";
     std::ofstream(file) << "keep";
     const fs::path missing = folder_ / "ttyUSB7";
+    const fs::path fifo = folder_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::size_t handles_before = nobrel::platform::OpenHandleCount();
     const struct {
         std::string name;
@@ -64,6 +67,7 @@ TEST_F(ScratchFolder, WhatIsNoTerminalOpensNothingAndCreatesNothing)
     } cases[] = {
         {file.string(), ERROR_INVALID_PARAMETER},
         {"/dev/null", ERROR_INVALID_PARAMETER},
+        {fifo.string(), ERROR_INVALID_PARAMETER},
         {folder_.string(), ERROR_INVALID_PARAMETER},
         {missing.string(), ERROR_FILE_NOT_FOUND},
         {(folder_ / "no" / "dir").string(), ERROR_FILE_NOT_FOUND},
@@ -76,7 +80,7 @@ TEST_F(ScratchFolder, WhatIsNoTerminalOpensNothingAndCreatesNothing)
     }
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_EQ(fs::file_size(file), 4u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
     EXPECT_EQ(nobrel::platform::OpenHandleCount(), handles_before);
 }
 
