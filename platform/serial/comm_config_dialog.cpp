@@ -39,9 +39,8 @@ CommConfigForm::CommConfigForm(const QString& portName, const DCB& dcb, QWidget*
         rates.emplace_back(QString::number(rate), static_cast<int>(rate));
     m_pBaud = Choice(this, rates);
     m_pDataBits = Choice(this, {{"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}});
-    m_pParity = Choice(
-        this,
-        {{"None", NOPARITY}, {"Odd", ODDPARITY}, {"Even", EVENPARITY}, {"Mark", MARKPARITY}, {"Space", SPACEPARITY}});
+    m_pParity = Choice(this, {{"None", NOPARITY}, {"Odd", ODDPARITY}, {"Even", EVENPARITY}, {"Mark", MARKPARITY},
+                              {"Space", SPACEPARITY}});
     m_pStopBits = Choice(this, {{"1", ONESTOPBIT}, {"1.5", ONE5STOPBITS}, {"2", TWOSTOPBITS}});
     m_pFlow = Choice(this, {{"Xon / Xoff", static_cast<int>(FlowControl::XonXoff)},
                             {"Hardware", static_cast<int>(FlowControl::Hardware)},
@@ -53,8 +52,8 @@ CommConfigForm::CommConfigForm(const QString& portName, const DCB& dcb, QWidget*
     pForm->addRow(QStringLiteral("&Parity:"), m_pParity);
     pForm->addRow(QStringLiteral("&Stop bits:"), m_pStopBits);
     pForm->addRow(QStringLiteral("&Flow control:"), m_pFlow);
-    auto* pButtons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                          QDialogButtonBox::RestoreDefaults, this);
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(pButtons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
