@@ -84,6 +84,9 @@ public:
     void DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHandler = TRUE);
 
     UINT m_nID;
+    // Set while DoUpdate asks whether a command handler exists at all
+    // (no update handler answered); OnCmdMsg then only reports TRUE or FALSE.
+    BOOL m_bQueryHandler = FALSE;
     BOOL m_bEnabled = FALSE;
     int m_nCheck = 0;
     CString m_strText;
@@ -198,7 +201,8 @@ public:
     CCmdTarget() = default;
     ~CCmdTarget() override = default;
 
-    // pCmdUI null: execute the command nID. Non-null: fill in its state.
+    // pCmdUI null: execute the command nID. Non-null: call the update handler
+    // for nID (or, with m_bQueryHandler, look for a command handler).
     // TRUE when this target (or one it routes to) handles nID.
     virtual BOOL OnCmdMsg(UINT nID, CCmdUI* pCmdUI);
 

@@ -91,6 +91,8 @@ public:
     UINT GetTemplateId() const { return m_nIDTemplate; }
     QDialog* GetDialog() const;
     void GotoDlgCtrl(CWnd* pWndCtrl);
+    // Dialog units of the template's font to pixels.
+    void MapDialogRect(LPRECT lpRect) const;
     void OnClose() override;
 
     CWnd* m_pParentWnd;
@@ -101,7 +103,7 @@ protected:
 public:
 private:
     BOOL Build(CWnd* pOwner);
-    void FinishModal();
+    void RunInitDialog();
     UINT m_nIDTemplate;
     BOOL m_bEnded = FALSE;
     BOOL m_bModeless = FALSE;

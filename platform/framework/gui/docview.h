@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAction;
+class QString;
 class QPrinter;
 class QPrintPreviewDialog;
 class QDialog;
@@ -28,6 +29,10 @@ class CView;
 class CFrameWnd;
 class CDocTemplate;
 class CControlBar;
+
+namespace nobrel::platform {
+struct ResourceTable;
+}
 
 struct NobrelPosition;
 using POSITION = NobrelPosition*;
@@ -206,13 +211,16 @@ protected:
 
     CDocument* m_pDocument = nullptr;
     friend class CDocument;
+    friend class CFrameWnd;
 
 private:
     void PrintTo(QPrinter& printer, CPrintInfo& info);
+    CFrameWnd* m_pFrame = nullptr;
 };
 
 class CControlBar : public CWnd {
 public:
+    ~CControlBar() override;
     void SetBarStyle(DWORD dwStyle);
     DWORD GetBarStyle() const { return m_dwStyle; }
     void EnableDocking(DWORD dwDockStyle);
@@ -227,6 +235,7 @@ protected:
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
     CFrameWnd* m_pDockSite = nullptr;
+    friend class CFrameWnd;
 };
 
 class CToolBar : public CControlBar {
@@ -339,11 +348,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 public:
 private:
+    void ViewCreated(CView* pView);
+    void ViewGone(CView* pView);
+    void BuildMenu(const nobrel::platform::ResourceTable& table);
+    void BuildAccelerators(const nobrel::platform::ResourceTable& table);
+    QAction* AddCommandAction(QWidget* pParent, const QString& text, UINT nID);
+    void UpdateAction(QAction* pAction, UINT nID);
+    void UpdateRecentFiles();
     struct State;
     std::unique_ptr<State> m_state;
     CView* m_pViewActive = nullptr;
     CCreateContext* m_pCreateContext = nullptr;
     friend class CControlBar;
+    friend class CView;
 };
 
 class CDocTemplate : public CCmdTarget {
