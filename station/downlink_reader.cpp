@@ -18,7 +18,7 @@ constexpr int UPTIME_TEXT_SIZE = 13;
 
 class CDownlinkReader {
 public:
-    explicit CDownlinkReader(const ReaderParams& params) : m_p(params), m_hWnd(params.pMainWnd->GetSafeHwnd()) {}
+    explicit CDownlinkReader(const ReaderParams& params) : m_p(params), m_hWnd(params.pMainWnd ? params.pMainWnd->GetSafeHwnd() : nullptr) {}
     void Run();
 
 private:

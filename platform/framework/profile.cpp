@@ -46,6 +46,7 @@ UINT CProfileStore::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDef
 {
     if (!m_pSettings)
         return static_cast<UINT>(nDefault);
+    m_pSettings->sync(); // the file may have been edited since
     const QVariant value = m_pSettings->value(Key(lpszSection, lpszEntry));
     if (!value.isValid())
         return static_cast<UINT>(nDefault);
@@ -69,6 +70,7 @@ CString CProfileStore::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LP
 {
     if (!m_pSettings)
         return CString(lpszDefault);
+    m_pSettings->sync();
     const QVariant value = m_pSettings->value(Key(lpszSection, lpszEntry));
     if (!value.isValid())
         return CString(lpszDefault);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "event_pump.h"
+#include "resource.h"
 #include "message_boxes.h"
 #include "settings_file.h"
 

@@ -60,7 +60,7 @@ TEST_F(Window, ClipboardCommandsAreGreyedAndUnhandledKeysDoNothing)
         ASSERT_NE(pButton, nullptr);
         EXPECT_FALSE(pButton->isEnabled()) << nID;
     }
-    for (UINT nID : {ID_FILE_NEW, ID_EDIT_COMMUNICATIONS, ID_EDIT_USERPROFILE, ID_IMAGE_REQUEST, ID_APP_ABOUT})
+    for (UINT nID : {ID_FILE_NEW, UINT{ID_EDIT_COMMUNICATIONS}, UINT{ID_EDIT_USERPROFILE}, UINT{ID_IMAGE_REQUEST}, ID_APP_ABOUT})
         EXPECT_TRUE(MenuEnabled(nID)) << nID;
     EXPECT_FALSE(Frame()->TranslateAccelerator(FVIRTKEY | FCONTROL, 'Z'));
     EXPECT_FALSE(Frame()->TranslateAccelerator(FVIRTKEY | FALT, VK_BACK));

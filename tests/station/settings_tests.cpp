@@ -1,6 +1,8 @@
 // The serial settings in the settings file, and opening the port with them.
 #include "station_fixture.h"
 
+#include "app.h"
+
 #include <cstring>
 
 using nobrel::test::ShownBox;
@@ -20,6 +22,7 @@ protected:
     {
         m_pDoc = new CNobrelDoc;
         m_consumer = std::make_unique<nobrel::test::HandoffConsumer>(*m_pDoc);
+        AfxGetApp()->m_pMainWnd = m_consumer.get();
     }
     std::string Port() const { return m_pht->SlavePath(); }
 };
@@ -119,11 +122,13 @@ TEST_F(Settings, PortNamesThatOpenNothing)
         m_boxes.Clear();
         Open();
         EXPECT_EQ(m_pDoc->m_strPort, c.port);
-        EXPECT_EQ(m_pDoc->m_hComm, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(m_pDoc->m_bPortReady, 0);
         // COM1 may exist on a machine; the others never open.
         if (std::string(c.port) != "COM1") {
             EXPECT_EQ(m_boxes.Shown(), c.boxes);
+            EXPECT_EQ(m_pDoc->m_hComm, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(m_pDoc->m_bPortReady, 0);
+        } else {
+            EXPECT_EQ(m_boxes.Shown().front(), c.boxes.front());
         }
         m_pDoc->StartReader(); // no port: the reader polls quietly until stopped
         CloseStation();
