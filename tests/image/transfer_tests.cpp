@@ -49,12 +49,20 @@ protected:
         return Bytes(data.begin(), data.end());
     }
     bool FileExists() const { return QFile::exists(QString::fromStdString(m_file)); }
-    // What the station sent after the download request.
-    Bytes Sent() const { return m_pht->Received(); }
+    // What the station sent, once the simulator has taken it all in.
+    Bytes Sent() const
+    {
+        std::size_t n = 0;
+        do {
+            n = m_pht->Received().size();
+        } while (m_pht->WaitForReceived(n + 1, std::chrono::milliseconds(100)));
+        return m_pht->Received();
+    }
+    // How often the station answered a block with this byte (after 'D' and the number).
     long Count(BYTE b) const
     {
         const Bytes sent = Sent();
-        return std::count(sent.begin(), sent.end(), b);
+        return sent.size() < 2 ? 0 : std::count(sent.begin() + 2, sent.end(), b);
     }
     void ExpectLineGivenBack()
     {
@@ -135,8 +143,7 @@ TEST_F(Transfer, RefusalIsReportedAndLeavesNoFile)
 TEST_F(Transfer, NoAnswerWithinTwoSecondsTimesOut)
 {
     phtsim::ImageFaults faults;
-    faults.early_answer = 0x00;
-    faults.early_answer_delay = 3s; // far beyond the station's 5 + 2 seconds at this rate
+    faults.mute = true;
     SetFaults(faults);
     EXPECT_FALSE(m_pDoc->RetrieveImage(0));
     const std::vector<nobrel::test::ShownBox> expected = {
@@ -189,10 +196,29 @@ TEST_F(Transfer, SurplusAfterABlockStaysForTheNextCycle)
     faults.surplus_after[0] = Bytes(43, 0x99);
     SetFaults(faults);
     EXPECT_TRUE(m_pDoc->RetrieveImage(0));
-    // Had the surplus been thrown away, block 1 would be read whole; it stays,
-    // so every later block is read 43 bytes out of step and fails its check.
-    EXPECT_EQ(FileBytes().size(), 256u);
-    EXPECT_EQ(Count(0x00), 1);
+    // The surplus stays queued: the next window starts 43 bytes early and fails;
+    // the one after holds the rest of the first send of block 1 and the start
+    // of its resend, a rotation of the block that passes its check.
+    const Bytes file = FileBytes();
+    const Bytes source = Source(0);
+    ASSERT_GE(file.size(), 512u);
+    EXPECT_TRUE(std::equal(source.begin(), source.begin() + 256, file.begin()));
+    Bytes rotated(source.begin() + 256 + 214, source.begin() + 512);
+    rotated.push_back(phtsim::BlockCheck({source.data() + 256, 256}));
+    rotated.insert(rotated.end(), source.begin() + 256, source.begin() + 256 + 212);
+    EXPECT_TRUE(std::equal(rotated.begin(), rotated.end(), file.begin() + 256));
+}
+
+TEST_F(Transfer, ShortQueueWhenAWaitRunsOutIsDrained)
+{
+    phtsim::ImageFaults faults;
+    faults.surplus_after[4] = Bytes(200, 0x99);
+    faults.silence_before[5] = 600ms; // twelve seconds of the station's clock
+    SetFaults(faults);
+    EXPECT_TRUE(m_pDoc->RetrieveImage(1));
+    // The 200 bytes were thrown away with a 0x20, so block 5 was read in step.
+    EXPECT_EQ(Count(0x20), 1);
+    EXPECT_TRUE(FileBytes() == Source(1));
 }
 
 TEST_F(Transfer, SilentPhtAfterAcceptingEndsWithNoImage)

@@ -67,8 +67,10 @@ void ImageExchange::SendEarlyAnswer(OutputQueue& out)
 void ImageExchange::OnNumber(std::uint8_t number, Clock::time_point now, OutputQueue& out)
 {
     stats_.last_number = number;
-    SendEarlyAnswer(out);
     state_ = State::Idle;
+    if (options_.faults.mute)
+        return;
+    SendEarlyAnswer(out);
     if (number == kNoImage) {
         ++stats_.cancelled;
         return;

@@ -26,6 +26,7 @@ struct ImageFaults {
     std::map<std::size_t, Bytes> surplus_after;                      // after the first send of that block
     bool refuse = false;                                             // answer 0xFF to every number
     bool silent_after_accept = false;                                // accept, then send no block
+    bool mute = false;                                               // take the number, never answer
     // Sent this long after the 'D' instead of an answer after the number.
     std::optional<std::uint8_t> early_answer;
     std::chrono::milliseconds early_answer_delay{0};
