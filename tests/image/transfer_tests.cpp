@@ -213,7 +213,7 @@ TEST_F(Transfer, ShortQueueWhenAWaitRunsOutIsDrained)
 {
     phtsim::ImageFaults faults;
     faults.surplus_after[4] = Bytes(200, 0x99);
-    faults.silence_before[5] = 600ms; // twelve seconds of the station's clock
+    faults.silence_before[5] = 400ms; // eight seconds of the station's clock: one wait runs out
     SetFaults(faults);
     EXPECT_TRUE(m_pDoc->RetrieveImage(1));
     // The 200 bytes were thrown away with a 0x20, so block 5 was read in step.
