@@ -1,0 +1,158 @@
+#include "quantity_limits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nobrel::history {
+
+namespace {
+
+constexpr Limits kBatteryTemp{-10, 0, 40, 45};
+constexpr Limits kBoardTemp{-30, -20, 60, 70};
+
+const char* FieldName(LimitField field)
+{
+    switch (field) {
+    case LimitField::AlarmLow:
+        return "AlarmLow";
+    case LimitField::WarnLow:
+        return "WarnLow";
+    case LimitField::WarnHigh:
+        return "WarnHigh";
+    case LimitField::AlarmHigh:
+        break;
+    }
+    return "AlarmHigh";
+}
+
+template <class L> auto& BoundOf(L& l, LimitField field)
+{
+    switch (field) {
+    case LimitField::AlarmLow:
+        return l.alarmLow;
+    case LimitField::WarnLow:
+        return l.warnLow;
+    case LimitField::WarnHigh:
+        return l.warnHigh;
+    case LimitField::AlarmHigh:
+        break;
+    }
+    return l.alarmHigh;
+}
+
+} // namespace
+
+Level Classify(const Limits& l, double value)
+{
+    if (std::isnan(value))
+        return Level::Unknown;
+    if ((l.alarmLow && value < *l.alarmLow) || (l.alarmHigh && value > *l.alarmHigh))
+        return Level::Red;
+    if ((l.warnLow && value < *l.warnLow) || (l.warnHigh && value > *l.warnHigh))
+        return Level::Amber;
+    return Level::Green;
+}
+
+bool IsOrdered(const Limits& l)
+{
+    std::optional<double> previous;
+    for (LimitField f : kLimitFields) {
+        const auto& bound = Bound(l, f);
+        if (!bound)
+            continue;
+        if (previous && *bound < *previous)
+            return false;
+        previous = bound;
+    }
+    return true;
+}
+
+std::vector<Band> Bands(const Limits& l, double low, double high)
+{
+    std::vector<double> edges{low, high};
+    for (LimitField f : kLimitFields)
+        if (const auto& bound = Bound(l, f); bound && *bound > low && *bound < high)
+            edges.push_back(*bound);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<Band> bands;
+    for (std::size_t i = 1; i < edges.size(); ++i) {
+        // Between two edges the colour is that of any inner point.
+        const Level level = Classify(l, edges[i - 1] / 2 + edges[i] / 2);
+        if (!bands.empty() && bands.back().level == level)
+            bands.back().high = edges[i];
+        else
+            bands.push_back({edges[i - 1], edges[i], level});
+    }
+    return bands;
+}
+
+LimitsTable DefaultLimits()
+{
+    LimitsTable t{};
+    t[kMainVoltage] = {6600, 7000, 8300, 8500};
+    t[kMainCurrent] = {std::nullopt, std::nullopt, 800, 1200};
+    t[kAmpsInBatteries] = {-1200, -800, 800, 1200};
+    t[kBattery1Temp] = t[kBattery2Temp] = kBatteryTemp;
+    for (int q = kCdsDcDcTemp; q <= kModeLPaTemp; ++q)
+        t[static_cast<std::size_t>(q)] = kBoardTemp;
+    return t;
+}
+
+std::optional<double>& Bound(Limits& l, LimitField field)
+{
+    return BoundOf(l, field);
+}
+
+const std::optional<double>& Bound(const Limits& l, LimitField field)
+{
+    return BoundOf(l, field);
+}
+
+QString LimitsKey(int nQuantity, LimitField field)
+{
+    return QStringLiteral("Limits/%1/%2").arg(QLatin1String(Info(nQuantity).key), QLatin1String(FieldName(field)));
+}
+
+QString BoundText(const std::optional<double>& bound)
+{
+    return bound ? QString::number(*bound, 'g', 15) : QString();
+}
+
+std::optional<std::optional<double>> ParseBound(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::optional<std::optional<double>>(std::in_place);
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return std::optional<std::optional<double>>(std::in_place, value);
+}
+
+LimitsTable LoadLimits(const LimitsGet& get)
+{
+    const LimitsTable defaults = DefaultLimits();
+    LimitsTable table = defaults;
+    for (int q = 0; q < kQuantityCount; ++q) {
+        const auto i = static_cast<std::size_t>(q);
+        for (LimitField f : kLimitFields) {
+            const auto bound = ParseBound(get(LimitsKey(q, f), BoundText(Bound(defaults[i], f))));
+            if (bound)
+                Bound(table[i], f) = *bound;
+        }
+        if (!IsOrdered(table[i]))
+            table[i] = defaults[i];
+    }
+    return table;
+}
+
+void SaveLimits(const LimitsTable& table, const LimitsSet& set)
+{
+    for (int q = 0; q < kQuantityCount; ++q)
+        for (LimitField f : kLimitFields)
+            set(LimitsKey(q, f), BoundText(Bound(table[static_cast<std::size_t>(q)], f)));
+}
+
+} // namespace nobrel::history

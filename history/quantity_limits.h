@@ -1,0 +1,71 @@
+// Warning and alarm ranges per quantity, and the colour a value gets.
+//
+// A bound is the last value still on its good side: a value equal to the
+// high warning bound is green, one above it amber; equal to the high alarm
+// bound amber, above it red; the same downwards. An absent bound never fires.
+//
+// Defaults: main voltage 7000..8300 mV green, alarm below 6600 or above 8500;
+// main current green up to 800 mA, alarm above 1200 mA; amps in batteries
+// -800..800 mAS green, alarm beyond -1200 and 1200; battery temperatures
+// 0..40 degC green, alarm below -10 or above 45; the other temperatures
+// -20..60 degC green, alarm below -30 or above 70. Nothing else has limits.
+#pragma once
+
+#include "quantities.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace nobrel::history {
+
+enum class Level { Unknown, Green, Amber, Red };
+
+struct Limits {
+    std::optional<double> alarmLow;
+    std::optional<double> warnLow;
+    std::optional<double> warnHigh;
+    std::optional<double> alarmHigh;
+    bool operator==(const Limits&) const = default;
+};
+
+// Unknown for NaN (no value).
+Level Classify(const Limits& limits, double value);
+// The bounds present rise from alarmLow through warnLow and warnHigh to alarmHigh.
+bool IsOrdered(const Limits& limits);
+
+struct Band {
+    double low;
+    double high;
+    Level level;
+};
+// [low, high] cut into stretches of one colour, lowest first.
+std::vector<Band> Bands(const Limits& limits, double low, double high);
+
+using LimitsTable = std::array<Limits, kQuantityCount>;
+LimitsTable DefaultLimits();
+
+enum class LimitField { AlarmLow, WarnLow, WarnHigh, AlarmHigh };
+inline constexpr std::array<LimitField, 4> kLimitFields = {LimitField::AlarmLow, LimitField::WarnLow,
+                                                           LimitField::WarnHigh, LimitField::AlarmHigh};
+std::optional<double>& Bound(Limits& limits, LimitField field);
+const std::optional<double>& Bound(const Limits& limits, LimitField field);
+// "Limits/<quantity key>/<field>", e.g. "Limits/MainVoltage/WarnLow".
+QString LimitsKey(int nQuantity, LimitField field);
+
+// Settings are strings: a number, or empty for no bound. Anything else, and
+// a set of bounds out of order, reads as the default.
+using LimitsGet = std::function<QString(const QString& key, const QString& fallback)>;
+using LimitsSet = std::function<void(const QString& key, const QString& value)>;
+LimitsTable LoadLimits(const LimitsGet& get);
+void SaveLimits(const LimitsTable& table, const LimitsSet& set);
+
+// The text of one bound as the settings and the limits dialog hold it.
+QString BoundText(const std::optional<double>& bound);
+// Empty text is no bound; nothing when the text is not a finite number.
+std::optional<std::optional<double>> ParseBound(const QString& text);
+
+} // namespace nobrel::history
