@@ -147,10 +147,13 @@ void CWinApp::SaveStdProfileSettings()
 {
     if (!m_nMaxMRU || !m_profile.HasRegistryKey())
         return;
-    for (UINT i = 1; i <= m_nMaxMRU; ++i) {
+    // Entries past the list (a longer list of an earlier run) are removed.
+    for (UINT i = 1; i <= kMaxRecent; ++i) {
         CString entry;
         entry.Format("File%u", i);
         const bool bPresent = i <= m_recentFiles.size();
+        if (!bPresent && GetProfileString(kRecentSection, entry).IsEmpty())
+            continue;
         WriteProfileString(kRecentSection, entry, bPresent ? static_cast<LPCSTR>(m_recentFiles[i - 1]) : nullptr);
     }
 }

@@ -40,6 +40,13 @@ int ScaledPeriod(UINT nElapse)
     return static_cast<int>(std::clamp(ms, 1.0, 2147483647.0));
 }
 
+// Without a desktop there is no stacking to change (and the platform says so loudly).
+bool Headless()
+{
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
+
 void StopTimer(QTimer* timer)
 {
     timer->stop();
@@ -185,13 +192,20 @@ BOOL CWnd::DestroyWindow()
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Default() needs the message being handled; restore the outer one after,
+    // unless handling it deleted this window.
     struct Scope {
         WndPrivate& p;
+        std::weak_ptr<char> alive;
         UINT m;
         WPARAM w;
         LPARAM l;
-        ~Scope() { p.m_curMessage = m, p.m_curWParam = w, p.m_curLParam = l; }
-    } scope{*m_p, m_p->m_curMessage, m_p->m_curWParam, m_p->m_curLParam};
+        ~Scope()
+        {
+            if (!alive.expired())
+                p.m_curMessage = m, p.m_curWParam = w, p.m_curLParam = l;
+        }
+    } scope{*m_p, m_p->m_alive, m_p->m_curMessage, m_p->m_curWParam, m_p->m_curLParam};
     m_p->m_curMessage = message, m_p->m_curWParam = wParam, m_p->m_curLParam = lParam;
 
     LRESULT result = 0;
@@ -341,7 +355,7 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         break;
     default:
         w->show();
-        if (w->isWindow() && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE) {
+        if (w->isWindow() && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && !Headless()) {
             w->raise();
             w->activateWindow();
         }
