@@ -1,0 +1,100 @@
+#include "health_panel.h"
+
+#include "history_csv.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace nobrel::history {
+
+namespace {
+
+enum Column { kNameColumn, kValueColumn, kSinceColumn, kColumnCount };
+
+} // namespace
+
+void HealthTracker::Update(const TlmSample& sample, const LimitsTable& limits)
+{
+    for (std::size_t q = 0; q < m_states.size(); ++q) {
+        HealthState& state = m_states[q];
+        state.value = sample.values[q];
+        const Level level = Classify(limits[q], state.value);
+        if (level != state.level || !state.since.isValid()) {
+            state.level = level;
+            state.since = sample.utc;
+        }
+    }
+}
+
+HealthPanel::HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, QWidget* parent)
+    : QWidget(parent), m_pHistory(pHistory), m_limits(limits), m_pList(new QTreeWidget(this))
+{
+    m_pList->setColumnCount(kColumnCount);
+    m_pList->setHeaderLabels({tr("Quantity"), tr("Latest"), tr("Since (UTC)")});
+    m_pList->setRootIsDecorated(false);
+    m_pList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int q = 0; q < kQuantityCount; ++q)
+        m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(Info(q).label)}));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pList);
+    if (m_pHistory) {
+        connect(m_pHistory, &TelemetryHistory::Appended, this, &HealthPanel::OnAppended);
+        connect(m_pHistory, &TelemetryHistory::Reset, this, &HealthPanel::Rescan);
+    }
+    Rescan();
+}
+
+void HealthPanel::SetLimits(const LimitsTable& limits)
+{
+    m_limits = limits;
+    Rescan();
+}
+
+QColor HealthPanel::Colour(Level level)
+{
+    switch (level) {
+    case Level::Green:
+        return QColor(0xc6, 0xef, 0xce);
+    case Level::Amber:
+        return QColor(0xff, 0xdd, 0x80);
+    case Level::Red:
+        return QColor(0xff, 0x9c, 0x9c);
+    case Level::Unknown:
+        break;
+    }
+    return {};
+}
+
+void HealthPanel::Rescan()
+{
+    m_tracker.Reset();
+    if (m_pHistory)
+        for (const TlmSample& s : m_pHistory->Samples())
+            m_tracker.Update(s, m_limits);
+    ShowAll();
+}
+
+void HealthPanel::OnAppended()
+{
+    if (m_pHistory->Samples().empty())
+        return;
+    m_tracker.Update(m_pHistory->Samples().back(), m_limits);
+    ShowAll();
+}
+
+void HealthPanel::ShowAll()
+{
+    for (int q = 0; q < kQuantityCount; ++q) {
+        const HealthState& state = m_tracker.State(q);
+        QTreeWidgetItem* item = m_pList->topLevelItem(q);
+        item->setText(kValueColumn, FormatValue(q, state.value));
+        item->setText(kSinceColumn, state.since.isValid() ? IsoUtc(state.since) : QString());
+        const QColor colour = Colour(state.level);
+        for (int c = 0; c < kColumnCount; ++c)
+            item->setBackground(c, colour.isValid() ? QBrush(colour) : QBrush());
+    }
+}
+
+} // namespace nobrel::history

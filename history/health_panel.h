@@ -1,0 +1,61 @@
+// The health panel: each quantity's latest value in the colour of its limits,
+// and since when it has had that colour. Meant for a dock beside the view.
+#pragma once
+
+#include "quantity_limits.h"
+#include "telemetry_history.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <limits>
+
+class QTreeWidget;
+
+namespace nobrel::history {
+
+struct HealthState {
+    Level level = Level::Unknown;
+    double value = std::numeric_limits<double>::quiet_NaN();
+    QDateTime since; // time of the sample at which the level last changed
+};
+
+// Follows the levels sample by sample.
+class HealthTracker {
+public:
+    void Reset() { m_states = {}; }
+    void Update(const TlmSample& sample, const LimitsTable& limits);
+    const HealthState& State(int nQuantity) const { return m_states.at(static_cast<std::size_t>(nQuantity)); }
+
+private:
+    std::array<HealthState, kQuantityCount> m_states;
+};
+
+class HealthPanel : public QWidget {
+public:
+    // Follows the history as it grows; it must outlive the panel or be deleted
+    // as a QObject, which the panel notices.
+    HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, QWidget* parent = nullptr);
+
+    // New limits recolour everything, and the since-times are worked out again
+    // from the samples still held.
+    void SetLimits(const LimitsTable& limits);
+
+    const HealthState& State(int nQuantity) const { return m_tracker.State(nQuantity); }
+    QTreeWidget* List() const { return m_pList; }
+    // The background for a level; invalid (no colour) for Unknown.
+    static QColor Colour(Level level);
+
+private:
+    void Rescan();
+    void OnAppended();
+    void ShowAll();
+
+    QPointer<TelemetryHistory> m_pHistory;
+    LimitsTable m_limits;
+    HealthTracker m_tracker;
+    QTreeWidget* m_pList;
+};
+
+} // namespace nobrel::history

@@ -1,0 +1,89 @@
+// The health panel: each quantity in the colour of its limits, and since when.
+#include "health_panel.h"
+#include "history_csv.h"
+#include "log_fixture.h"
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace nobrel::history;
+using nobrel::test::DistinctRecord;
+
+namespace {
+
+class HealthPanelTest : public ::testing::Test {
+protected:
+    void Append(std::int32_t nMainVoltage, std::int8_t chBattery1Temp, const char* uptime = "012:04:33:51")
+    {
+        TelemetryRecord r = DistinctRecord(0);
+        r.nMainVoltage = nMainVoltage;
+        r.chBattery1Temp = chBattery1Temp;
+        m_history.AppendRecord(r, kStart + 60 * m_nAppended++, 0, uptime, "N0CALL");
+    }
+    QString Since(int n) const { return IsoUtc(m_history.Samples().at(static_cast<std::size_t>(n)).utc); }
+    static QColor Background(const HealthPanel& panel, int q, int column = 1)
+    {
+        return panel.List()->topLevelItem(q)->background(column).color();
+    }
+    static QString Text(const HealthPanel& panel, int q, int column)
+    {
+        return panel.List()->topLevelItem(q)->text(column);
+    }
+
+    static constexpr std::time_t kStart = 1'790'000'000;
+    TelemetryHistory m_history;
+    int m_nAppended = 0;
+};
+
+} // namespace
+
+TEST_F(HealthPanelTest, ColoursTheLatestValuesAndDatesTheirLastChange)
+{
+    HealthPanel panel(&m_history, DefaultLimits());
+    ASSERT_EQ(panel.List()->topLevelItemCount(), kQuantityCount);
+    EXPECT_EQ(Text(panel, kMainVoltage, 0), "Main Voltage");
+    EXPECT_EQ(Text(panel, kMainVoltage, 1), "-");
+    EXPECT_EQ(panel.List()->topLevelItem(kMainVoltage)->background(1).style(), Qt::NoBrush);
+
+    Append(7421, 20);
+    EXPECT_EQ(Text(panel, kMainVoltage, 1), "7421 mV");
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Green));
+    EXPECT_EQ(Text(panel, kMainVoltage, 2), Since(0));
+
+    Append(6800, 20); // amber
+    Append(6750, 20); // still amber: the time stays
+    EXPECT_EQ(Text(panel, kMainVoltage, 1), "6750 mV");
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Amber));
+    EXPECT_EQ(Background(panel, kMainVoltage, 0), HealthPanel::Colour(Level::Amber));
+    EXPECT_EQ(Text(panel, kMainVoltage, 2), Since(1));
+    EXPECT_EQ(Background(panel, kBattery1Temp), HealthPanel::Colour(Level::Green));
+    EXPECT_EQ(Text(panel, kBattery1Temp, 2), Since(0));
+
+    Append(6500, 46, "Uptime is <unknown>");
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Red));
+    EXPECT_EQ(Background(panel, kBattery1Temp), HealthPanel::Colour(Level::Red));
+    EXPECT_EQ(Text(panel, kMainVoltage, 2), Since(3));
+    EXPECT_EQ(Text(panel, kUptime, 1), "-");
+    EXPECT_EQ(panel.State(kUptime).level, Level::Unknown);
+    EXPECT_NE(HealthPanel::Colour(Level::Green), HealthPanel::Colour(Level::Amber));
+    EXPECT_NE(HealthPanel::Colour(Level::Amber), HealthPanel::Colour(Level::Red));
+}
+
+TEST_F(HealthPanelTest, NewLimitsRecolourFromTheSamplesHeld)
+{
+    Append(7421, 20);
+    Append(7500, 20);
+    HealthPanel panel(&m_history, DefaultLimits());
+    EXPECT_EQ(Text(panel, kMainVoltage, 2), Since(0));
+
+    LimitsTable limits = DefaultLimits();
+    limits[kMainVoltage].warnHigh = 7450;
+    panel.SetLimits(limits);
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Amber));
+    EXPECT_EQ(Text(panel, kMainVoltage, 2), Since(1));
+
+    m_history.Clear();
+    EXPECT_EQ(panel.State(kMainVoltage).level, Level::Unknown);
+    EXPECT_EQ(Text(panel, kMainVoltage, 2), "");
+}
