@@ -1,6 +1,7 @@
 #include "tlm_reader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <charconv>
@@ -196,8 +197,9 @@ TlmReadStats ReadTlm(QIODevice& device, const TlmSink& sink)
 
 std::optional<TlmReadStats> ReadTlmFile(const QString& strPath, const TlmSink& sink)
 {
+    // Only a plain file has an end: a device or a pipe could be read for ever.
     QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(strPath).isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return ReadTlm(file, sink);
 }

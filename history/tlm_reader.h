@@ -59,7 +59,7 @@ using TlmSink = std::function<void(TlmSample&&)>;
 // without its line end was cut off while being written and is skipped; so is
 // a line longer than any the station writes.
 TlmReadStats ReadTlm(QIODevice& device, const TlmSink& sink);
-// Nothing when the file cannot be opened.
+// Nothing when the file cannot be opened or is no plain file.
 std::optional<TlmReadStats> ReadTlmFile(const QString& strPath, const TlmSink& sink);
 
 } // namespace nobrel::history

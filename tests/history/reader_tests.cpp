@@ -137,10 +137,12 @@ TEST(TlmReader, DamagedFilesGiveWhatCanBeRead)
     }
 }
 
-TEST(TlmReader, AMissingFileIsNoEmptyLog)
+TEST(TlmReader, WhatIsNoPlainFileIsNoEmptyLog)
 {
     LogFolder folder;
     EXPECT_FALSE(ReadFile(folder.Path("absent.tlm")).stats);
+    EXPECT_FALSE(ReadFile(folder.Path("")).stats); // the folder
+    EXPECT_FALSE(ReadFile("/dev/zero").stats);     // endless
 }
 
 TEST(TlmReader, UptimePiecesOtherThanDigitsGiveNoUptime)
