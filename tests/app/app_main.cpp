@@ -6,6 +6,7 @@
 #include "nobrel_resources.h"
 
 #include <QApplication>
+#include <QDir>
 
 using namespace nobrel::test;
 
@@ -25,8 +26,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication qapp(argc, argv);
     nobrel::res::RegisterResources();
+    QDir().mkpath(QString::fromStdString(TempPath("")));
     RemoveSettings();
-    WriteSettings("[Communications]\nPort=/dev/nobrel-no-such-port\nByteSize=8\nDCBBaudRate=38400\n");
+    WriteCommSettings("/dev/nobrel-no-such-port");
+    WriteSettings(ReadSettings().substr(0, ReadSettings().find("[User]")));
     Pht(); // the simulator is up before the station
 
     auto boxes = nobrel::platform::SetMessageBoxHandler([](const nobrel::platform::MessageBoxRequest& r) {

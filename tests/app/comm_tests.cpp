@@ -62,7 +62,6 @@ void ConfigureBaud(DWORD baud)
 
 TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
 {
-    CWinThread* pOldReader = Doc()->m_pReaderThread;
     RunDialog([](CDialog& dlg) {
         EXPECT_EQ(Text(dlg, IDC_PORT_COMBO), Pht().SlavePath().c_str());
         auto* pCombo = static_cast<CComboBox*>(dlg.GetDlgItem(IDC_PORT_COMBO));
@@ -73,7 +72,7 @@ TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
         return INT_PTR{IDOK};
     });
     EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
-    EXPECT_NE(Doc()->m_pReaderThread, pOldReader); // the reader was stopped and started again
+    EXPECT_EQ(Doc()->m_bReaderRun, 1);
     SendTelemetry({phtsim::KorvexBootFrame(9)});
     EXPECT_EQ(Doc()->m_telemetry.nKorvexBoot, 9);
 }

@@ -97,7 +97,8 @@ TEST_F(ImageRequest, WholeImageThroughTheMenu)
     });
     Pht().ClearReceived();
     Request("2");
-    EXPECT_EQ(ReadFile(path), std::string(reinterpret_cast<const char*>(Pht().ImageBytes(2).data()), 371'712));
+    const phtsim::Bytes source = Pht().ImageBytes(2);
+    EXPECT_TRUE(ReadFile(path) == std::string(source.begin(), source.end())); // not printed: 371,712 bytes
     EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>({{"Image Retrieved. See Please.RAW", "Image Retrieved",
                                                        MB_ICONINFORMATION, false}}));
     EXPECT_TRUE(Frame()->IsWindowEnabled());

@@ -3,6 +3,8 @@
 
 #include "user_profile_dlg.h"
 
+#include <QDialog>
+
 using namespace nobrel::test;
 
 namespace {
@@ -88,7 +90,8 @@ TEST_F(Profile, LetterInTheOffsetBlocksOkUntilCorrected)
         nobrel::platform::ClickButton(dlg, IDOK);
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(m_boxes.Count(), 1u);
-        EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(IDC_UTC_OFFSET));
+        // The field that has (or, once the window is active, gets) the focus.
+        EXPECT_EQ(dlg.GetDialog()->focusWidget(), dlg.GetDlgItem(IDC_UTC_OFFSET)->GetWidget());
         EXPECT_EQ(View()->m_strCallSign, "<Unknown>"); // nothing copied yet
         Type(dlg, IDC_UTC_OFFSET, "7");
         nobrel::platform::ClickButton(dlg, IDOK);

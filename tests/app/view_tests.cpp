@@ -164,7 +164,9 @@ TEST_F(ViewTest, OneRedrawAndOneLogLinePerTickWithNewTelemetry)
     EXPECT_EQ(Doc()->m_bNewTelemetry, 0);
     const std::string after = ReadFile(log);
     ASSERT_GT(after.size(), before.size());
-    const std::string added = after.substr(before.size());
+    std::string added = after.substr(before.size());
+    if (added.rfind("Month, Day", 0) == 0) // this run's first line comes after the header
+        added = added.substr(added.find("CallSign\n ") + 10);
     EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1);
     EXPECT_NE(added.find(", 7000, 250, "), std::string::npos);
     View()->SetTimer(1, 1000, nullptr);
