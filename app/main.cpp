@@ -1,3 +1,4 @@
+#include "nobrel_app.h"
 #include "nobrel_resources.h"
 
 #include "app.h"
@@ -34,5 +35,7 @@ int main(int argc, char** argv)
         }
     }
     nobrel::res::RegisterResources();
+    // The application object lives in the application library; naming it links it in.
+    [[maybe_unused]] CWinApp* pApp = &theApp;
     return AfxWinMain(argc, argv);
 }
