@@ -77,14 +77,14 @@ TEST(LogLine, SignedAndUnsignedBytesAndTheCallsignAsEntered)
     const CString line = FormatTelemetryLogLine(r, LocalTime(2026, 1, 1, 0, 0, 0), 0, "", "<Unknown>, op");
     EXPECT_NE(line.str().find(", 58, -10, 22, "), std::string::npos);
     EXPECT_NE(line.str().find(", 2, 1, 246, 3, "), std::string::npos);
-    EXPECT_EQ(line.str().substr(line.GetLength() - 15), ", <Unknown>, op\n");
+    EXPECT_EQ(line.str().substr(line.GetLength() - 16), ", <Unknown>, op\n");
 }
 
 TEST(LogLine, HeaderEndsWithALineBreakAndOneSpace)
 {
     const std::string header = kTelemetryLogHeader;
     EXPECT_EQ(header.substr(0, 40), "Month, Day, Year, Hour, Minute, Second, ");
-    EXPECT_EQ(header.substr(header.size() - 11), "CallSign\n ");
+    EXPECT_EQ(header.substr(header.size() - 10), "CallSign\n ");
     EXPECT_NE(header.find("+X, -X, +Y, -Y, +Z, "), std::string::npos);
     EXPECT_NE(header.find("CDC DC/DC Temp"), std::string::npos);
 }
