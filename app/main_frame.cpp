@@ -1,6 +1,9 @@
 #include "main_frame.h"
 
+#include "history_panes.h"
 #include "nobrel_view.h"
+
+#include <QMainWindow>
 
 #include "command_ids.h"
 #include "resource.h"
@@ -8,6 +11,9 @@
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+    ON_COMMAND(ID_VIEW_GRAPHS, OnViewGraphs)
+    ON_COMMAND(ID_VIEW_HEALTH, OnViewHealth)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_HEALTH, OnUpdateViewHealth)
 END_MESSAGE_MAP()
 
 namespace {
@@ -40,11 +46,42 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar);
+    if (m_pStationView)
+        m_pHistoryPanes = std::make_unique<CHistoryPanes>(static_cast<QMainWindow*>(GetWidget()),
+                                                          &m_pStationView->m_history);
     return 0;
+}
+
+BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    if (!CFrameWnd::OnCreateClient(lpcs, pContext))
+        return FALSE;
+    m_pStationView = dynamic_cast<CNobrelView*>(GetDlgItem(AFX_IDW_PANE_FIRST));
+    return TRUE;
+}
+
+void CMainFrame::OnViewGraphs()
+{
+    if (m_pHistoryPanes)
+        m_pHistoryPanes->ShowGraphs();
+}
+
+void CMainFrame::OnViewHealth()
+{
+    if (m_pHistoryPanes)
+        m_pHistoryPanes->ToggleHealth();
+}
+
+void CMainFrame::OnUpdateViewHealth(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pHistoryPanes != nullptr);
+    pCmdUI->SetCheck(m_pHistoryPanes && m_pHistoryPanes->HealthVisible() ? 1 : 0);
 }
 
 CNobrelView* CMainFrame::StationView() const
 {
+    if (m_pStationView)
+        return m_pStationView;
     if (auto* pView = dynamic_cast<CNobrelView*>(GetActiveView()))
         return pView;
     CDocument* pDoc = GetActiveDocument();

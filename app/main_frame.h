@@ -3,6 +3,10 @@
 
 #include "docview.h"
 
+#include <memory>
+
+class CHistoryPanes;
+
 class CNobrelView;
 
 class CMainFrame : public CFrameWnd {
@@ -14,14 +18,22 @@ public:
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void OnViewGraphs();
+    void OnViewHealth();
+    void OnUpdateViewHealth(CCmdUI* pCmdUI);
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
 
+    std::unique_ptr<CHistoryPanes> m_pHistoryPanes;
+
 private:
     // The station view, whichever view is active (print preview included).
     CNobrelView* StationView() const;
+    CNobrelView* m_pStationView = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -36,6 +36,9 @@ const MenuEntry kMenu[] = {
     {0, "&View", 0, 0},
     {1, "&Toolbar", ID_VIEW_TOOLBAR, 0},
     {1, "&Status Bar", ID_VIEW_STATUS_BAR, 0},
+    {1, nullptr, 0, 0},
+    {1, "Telemetry &Graphs", ID_VIEW_GRAPHS, 0},
+    {1, "&Health", ID_VIEW_HEALTH, 0},
     {0, "&Help", 0, 0},
     {1, "&About Nobrel...", ID_APP_ABOUT, 0},
 };

@@ -11,9 +11,12 @@ END_MESSAGE_MAP()
 BOOL CCommSettingsDlg::OnInitDialog()
 {
     // Besides COM1..COM4 from the template, the serial devices this machine has.
-    if (auto* pCombo = static_cast<CComboBox*>(GetDlgItem(IDC_PORT_COMBO))) {
+    if (CWnd* pControl = GetDlgItem(IDC_PORT_COMBO)) {
+        CComboBox combo;
+        combo.Attach(pControl->GetWidget());
         for (const std::string& strDevice : nobrel::platform::EnumerateSerialPorts())
-            pCombo->AddString(strDevice.c_str());
+            combo.AddString(strDevice.c_str());
+        combo.Detach();
     }
     return CDialog::OnInitDialog();
 }

@@ -4,6 +4,7 @@
 
 #include "docview.h"
 #include "nobrel_doc.h"
+#include "telemetry_history.h"
 
 class CNobrelView : public CView {
     DECLARE_DYNCREATE(CNobrelView)
@@ -40,6 +41,8 @@ public:
     BOOL m_bLogHeaderWritten = 0;
     // Set while the log cannot be written, so the user is told once per failure.
     BOOL m_bLogFailing = 0;
+    // Every update of this run, for the graphs and the health panel.
+    nobrel::history::TelemetryHistory m_history;
 
 private:
     void LoadUserProfile();

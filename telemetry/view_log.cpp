@@ -9,11 +9,14 @@ void CNobrelView::AppendTelemetryLog()
     const CString strUptime = pDoc->m_strUptime;
     pDoc->m_csRx.Unlock();
 
+    const CTime now = CTime::GetCurrentTime();
+    m_history.AppendRecord(pDoc->m_telemetry, now.GetTime(), m_nUtcOffset,
+                           QByteArrayView(strUptime.str().data(), strUptime.GetLength()),
+                           QString::fromStdString(m_strCallSign.str()));
     CString strText;
     if (m_bLogHeaderWritten == 0)
         strText = kTelemetryLogHeader;
-    strText += FormatTelemetryLogLine(pDoc->m_telemetry, CTime::GetCurrentTime(), m_nUtcOffset, strUptime,
-                                      m_strCallSign);
+    strText += FormatTelemetryLogLine(pDoc->m_telemetry, now, m_nUtcOffset, strUptime, m_strCallSign);
     if (AppendToFile(pDoc->m_strLogFile, strText)) {
         m_bLogHeaderWritten = 1;
         m_bLogFailing = 0;

@@ -64,9 +64,11 @@ TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
 {
     RunDialog([](CDialog& dlg) {
         EXPECT_EQ(Text(dlg, IDC_PORT_COMBO), Pht().SlavePath().c_str());
-        auto* pCombo = static_cast<CComboBox*>(dlg.GetDlgItem(IDC_PORT_COMBO));
+        CComboBox combo;
+        combo.Attach(dlg.GetDlgItem(IDC_PORT_COMBO)->GetWidget());
         CString first;
-        pCombo->GetLBText(0, first);
+        combo.GetLBText(0, first);
+        combo.Detach();
         EXPECT_EQ(first, "COM1");
         nobrel::platform::ClickButton(dlg, IDOK);
         return INT_PTR{IDOK};

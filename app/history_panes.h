@@ -1,0 +1,38 @@
+// The telemetry graphs window and the health dock of the main window, with
+// the limits they share, kept in the settings section "Limits".
+#pragma once
+
+#include "quantity_limits.h"
+
+#include <memory>
+
+class QDockWidget;
+class QMainWindow;
+
+namespace nobrel::history {
+class GraphWindow;
+class HealthPanel;
+class TelemetryHistory;
+} // namespace nobrel::history
+
+class CHistoryPanes {
+public:
+    CHistoryPanes(QMainWindow* pFrame, nobrel::history::TelemetryHistory* pHistory);
+    ~CHistoryPanes();
+    CHistoryPanes(const CHistoryPanes&) = delete;
+    CHistoryPanes& operator=(const CHistoryPanes&) = delete;
+
+    void ShowGraphs();
+    void ToggleHealth();
+    bool HealthVisible() const;
+
+private:
+    void OnLimitsEdited(const nobrel::history::LimitsTable& limits);
+
+    QMainWindow* m_pFrame;
+    nobrel::history::TelemetryHistory* m_pHistory;
+    nobrel::history::LimitsTable m_limits;
+    QDockWidget* m_pHealthDock = nullptr; // owned by the frame's widget
+    nobrel::history::HealthPanel* m_pHealth = nullptr;
+    std::unique_ptr<nobrel::history::GraphWindow> m_pGraphs;
+};
