@@ -32,25 +32,11 @@ std::mutex g_sinkLock;
 std::map<HWND, MessageSink*> g_sinks;
 std::uintptr_t g_nextWindow = 0x10;
 
-MessageSink* FindSink(HWND hWnd)
-{
-    std::lock_guard lock(g_sinkLock);
-    auto it = g_sinks.find(hWnd);
-    return it == g_sinks.end() ? nullptr : it->second;
-}
 
 // One receiver for every posted message keeps them in posting order.
 class Dispatcher : public QObject {
 public:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != kPostedMessage)
-            return QObject::event(e);
-        auto* m = static_cast<PostedMessage*>(e);
-        if (MessageSink* pSink = FindSink(m->hWnd))
-            pSink->OnPostedMessage(m->message, m->wParam, m->lParam);
-        return true;
-    }
+    bool event(QEvent* e) override;
 };
 
 Dispatcher* GetDispatcher()
@@ -110,6 +96,33 @@ int ShowFromWorker(MessageBoxRequest request)
         pending->cv.wait_for(lock, std::chrono::milliseconds(5));
     }
     return pending->result;
+}
+
+bool Dispatcher::event(QEvent* e)
+{
+    // The poster built the event under this lock; taking it before reading
+    // the event orders the two for every checker, whatever Qt locks inside.
+    MessageSink* pSink = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    bool bPosted = false;
+    {
+        std::lock_guard lock(g_sinkLock);
+        bPosted = e->type() == kPostedMessage;
+    }
+    if (!bPosted)
+        return QObject::event(e);
+    {
+        std::lock_guard lock(g_sinkLock);
+        auto* m = static_cast<PostedMessage*>(e);
+        auto it = g_sinks.find(m->hWnd);
+        pSink = it == g_sinks.end() ? nullptr : it->second;
+        message = m->message, wParam = m->wParam, lParam = m->lParam;
+    }
+    if (pSink)
+        pSink->OnPostedMessage(message, wParam, lParam);
+    return true;
 }
 
 } // namespace
