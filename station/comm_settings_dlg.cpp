@@ -2,6 +2,9 @@
 
 #include "nobrel_doc.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+
 CCommSettingsDlg::CCommSettingsDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
 
 BEGIN_MESSAGE_MAP(CCommSettingsDlg, CDialog)
@@ -17,6 +20,9 @@ BOOL CCommSettingsDlg::OnInitDialog()
         for (const std::string& strDevice : nobrel::platform::EnumerateSerialPorts())
             combo.AddString(strDevice.c_str());
         combo.Detach();
+        // Device paths are longer than the field: the list opens wide enough to read them.
+        if (auto* pList = qobject_cast<QComboBox*>(pControl->GetWidget()))
+            pList->view()->setMinimumWidth(pList->view()->sizeHintForColumn(0) + 8);
     }
     return CDialog::OnInitDialog();
 }

@@ -151,6 +151,13 @@ QRect ControlRect(const ControlTemplate& c, const BaseUnits& u, QWidget* w)
         r.setHeight(w->sizeHint().height()); // the template's height is that of the drop-down list
     if (c.kind == ControlKind::Icon)
         r.setSize(QSize(32, 32));
+    // A one-line label is never cut short: the font standing in for the
+    // template's may be a little wider than it.
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label && c.cy * u.y / 8 < 2 * label->fontMetrics().height()) {
+        label->setWordWrap(false);
+        r.setWidth(std::max(r.width(), label->sizeHint().width()));
+    }
     return r;
 }
 
@@ -180,14 +187,17 @@ void BuildControls(QWidget* dlg, const DialogTemplate& t, const BaseUnits& units
                 QWidget::setTabOrder(previous, w);
             previous = w;
         }
-        // A label's mnemonic moves the focus to the next control that takes it.
+        // A label's mnemonic moves the focus to the next control that takes it,
+        // searching on from the start as the dialog's tab order does.
         auto* label = qobject_cast<QLabel*>(w);
         if (label && !(c->style & SS_NOPREFIX) && label->text().contains(QLatin1Char('&')))
-            for (std::size_t j = i + 1; j < made.size(); ++j)
+            for (std::size_t k = 1; k < made.size(); ++k) {
+                const std::size_t j = (i + k) % made.size();
                 if (Takes(*made[j].first)) {
                     label->setBuddy(made[j].second);
                     break;
                 }
+            }
     }
 }
 
