@@ -1,3 +1,4 @@
+#include "port_read.h"
 #include "serial_port.h"
 
 #include <poll.h>
@@ -15,72 +16,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr DWORD kMaxDword = 0xFFFFFFFFu;
 // Waits are cut into slices so that CancelSynchronousIo is seen promptly.
 constexpr milliseconds kSlice{10};
 // How long a queue query waits for input, or after a failure, so that a polling loop idles.
 constexpr milliseconds kQueryWait{1};
-// Keeps a deadline inside the clock's range whatever the multiplier.
-constexpr std::uint64_t kLongestTotal = std::uint64_t{1} << 40;
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
-
-BOOL Abandon()
-{
-    ClearCurrentThreadCancel();
-    SetLastError(ERROR_OPERATION_ABORTED);
-    return FALSE;
-}
-
-// A total time-out: multiplier per byte plus constant, when either is set.
-bool TotalDeadline(DWORD multiplier, DWORD constant, DWORD count, Clock::time_point start, Clock::time_point& deadline)
-{
-    if (multiplier == 0 && constant == 0)
-        return false;
-    const std::uint64_t total = std::min<std::uint64_t>(std::uint64_t{multiplier} * count + constant, kLongestTotal);
-    deadline = start + milliseconds(total);
-    return true;
-}
-
-// When a read returns, from its time-outs as Win32 defines them.
-struct ReadPlan {
-    bool atOnce = false;  // with what is queued, even nothing
-    bool onFirst = false; // as soon as anything is there
-    bool bounded = false; // by deadline
-    bool spaced = false;  // once the line has been quiet for interval after a byte
-    Clock::time_point deadline;
-    Clock::duration interval{};
-};
-
-ReadPlan PlanRead(const COMMTIMEOUTS& t, DWORD count, Clock::time_point start)
-{
-    ReadPlan plan;
-    if (t.ReadIntervalTimeout == kMaxDword && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0) {
-        plan.atOnce = true;
-        return plan;
-    }
-    if (t.ReadIntervalTimeout == kMaxDword && t.ReadTotalTimeoutMultiplier == kMaxDword &&
-        t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != kMaxDword) {
-        plan.onFirst = true;
-        plan.bounded = true;
-        plan.deadline = start + milliseconds(t.ReadTotalTimeoutConstant);
-        return plan;
-    }
-    plan.bounded = TotalDeadline(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count, start, plan.deadline);
-    plan.spaced = t.ReadIntervalTimeout != 0;
-    plan.interval = milliseconds(t.ReadIntervalTimeout);
-    return plan;
-}
-
-// How long to wait before the next look; zero once the read is over.
-Clock::duration NextWait(const ReadPlan& plan, DWORD done, Clock::time_point lastByte, Clock::time_point now)
-{
-    Clock::duration wait = kSlice;
-    if (plan.bounded)
-        wait = std::min(wait, plan.deadline - now);
-    if (plan.spaced && done > 0)
-        wait = std::min(wait, lastByte + plan.interval - now);
-    return std::max(wait, Clock::duration::zero());
-}
 
 } // namespace
 
@@ -176,32 +116,27 @@ BOOL SerialPort::Query(DWORD* errors, COMSTAT* stat)
     return TRUE;
 }
 
+struct SerialPort::DeviceSource {
+    using Clock = SerialPort::Clock;
+    SerialPort& port;
+    short revents = 0; // of the last wait, for the next pull
+
+    Clock::time_point Now() const { return Clock::now(); }
+    bool Fill() { return port.Pull(revents); }
+    DWORD Take(BYTE* out, DWORD n) { return static_cast<DWORD>(port.m_queue.Take(out, n)); }
+    void Await(Clock::duration wait) { revents = port.WaitFor(POLLIN, wait); }
+    Clock::duration Slice() const { return kSlice; }
+    BOOL Gone() { return port.Gone(); }
+};
+
 BOOL SerialPort::Read(BYTE* buffer, DWORD count, DWORD& done)
 {
     done = 0;
     if (CurrentThreadCancelRequested())
-        return Abandon();
+        return AbandonCall();
     std::lock_guard lock(m_readLock);
-    const Clock::time_point start = Clock::now();
-    const ReadPlan plan = PlanRead(Timeouts(), count, start);
-    Clock::time_point lastByte = start; // bytes already queued count as arriving now
-    short revents = 0;
-    for (;;) {
-        if (!Pull(revents))
-            return Gone();
-        if (const DWORD took = static_cast<DWORD>(m_queue.Take(buffer + done, count - done)); took > 0) {
-            done += took;
-            lastByte = Clock::now();
-        }
-        if (done == count || plan.atOnce || (plan.onFirst && done > 0))
-            return TRUE;
-        const Clock::duration wait = NextWait(plan, done, lastByte, Clock::now());
-        if (wait == Clock::duration::zero())
-            return TRUE;
-        if (CurrentThreadCancelRequested())
-            return Abandon();
-        revents = WaitFor(POLLIN, wait);
-    }
+    DeviceSource source{*this};
+    return ReadUnderTimeouts(source, Timeouts(), buffer, count, done);
 }
 
 BOOL SerialPort::Write(const BYTE* data, DWORD count, DWORD& done)
@@ -227,7 +162,7 @@ BOOL SerialPort::Write(const BYTE* data, DWORD count, DWORD& done)
         if (bounded && now >= deadline)
             return TRUE;
         if (CurrentThreadCancelRequested())
-            return Abandon();
+            return AbandonCall();
         const short revents = WaitFor(POLLOUT, bounded ? std::min<Clock::duration>(kSlice, deadline - now) : kSlice);
         if ((revents & kHangUp) && !(revents & POLLOUT)) {
             MarkGone(ERROR_NOT_READY);

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <thread>
 
-using nobrel::platform::SerialPort;
+using nobrel::platform::PortObject;
 
 namespace {
 
-std::shared_ptr<SerialPort> FindPort(HANDLE handle)
+std::shared_ptr<PortObject> FindPort(HANDLE handle)
 {
-    auto port = nobrel::platform::LookupHandleAs<SerialPort>(handle);
+    auto port = nobrel::platform::LookupHandleAs<PortObject>(handle);
     if (!port)
         SetLastError(ERROR_INVALID_HANDLE); // also for a handle of another kind
     return port;

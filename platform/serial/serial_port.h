@@ -1,10 +1,9 @@
-// The object behind a port handle. Each member sets the error code and
-// returns FALSE on failure, as the function that calls it does.
+// A terminal device behind a port handle.
 #pragma once
 
+#include "port_object.h"
 #include "port_termios.h"
 #include "receive_queue.h"
-#include "serial.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +11,7 @@
 
 namespace nobrel::platform {
 
-class SerialPort final : public KernelObject {
+class SerialPort final : public PortObject {
 public:
     // Takes over an open terminal descriptor that this process holds locked.
     explicit SerialPort(int fd);
@@ -20,18 +19,19 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    BOOL GetState(DCB& dcb);
-    BOOL SetState(const DCB& dcb);
-    COMMTIMEOUTS Timeouts();
-    void SetTimeouts(const COMMTIMEOUTS& timeouts);
+    BOOL GetState(DCB& dcb) override;
+    BOOL SetState(const DCB& dcb) override;
+    COMMTIMEOUTS Timeouts() override;
+    void SetTimeouts(const COMMTIMEOUTS& timeouts) override;
 
-    BOOL Query(DWORD* errors, COMSTAT* stat);
-    BOOL Read(BYTE* buffer, DWORD count, DWORD& done);
-    BOOL Write(const BYTE* data, DWORD count, DWORD& done);
-    BOOL Purge(DWORD flags);
+    BOOL Query(DWORD* errors, COMSTAT* stat) override;
+    BOOL Read(BYTE* buffer, DWORD count, DWORD& done) override;
+    BOOL Write(const BYTE* data, DWORD count, DWORD& done) override;
+    BOOL Purge(DWORD flags) override;
 
 private:
     using Clock = std::chrono::steady_clock;
+    struct DeviceSource; // the device as the read loop sees it
 
     bool Pull(short revents = 0);
     short WaitFor(short events, Clock::duration limit);

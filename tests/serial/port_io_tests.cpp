@@ -2,7 +2,8 @@
 // far end that goes away, over a real pseudo-terminal.
 #include "case_name.h"
 #include "pty_pair.h"
-#include "thread.h"
+#include "read_cases.h"
+#include "worker.h"
 
 #include <gtest/gtest.h>
 
@@ -21,35 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-constexpr DWORD kMaxDword = 0xFFFFFFFFu;
-constexpr COMMTIMEOUTS kAtOnce{kMaxDword, 0, 0, 0, 0};
-constexpr COMMTIMEOUTS kReaderTimeouts{5, 0, 0, 0, 0};
-
-// A worker begun with AfxBeginThread, so that CancelSynchronousIo reaches it.
-class Worker {
-public:
-    Worker(AFX_THREADPROC proc, void* param)
-        : thread_(AfxBeginThread(proc, param, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED))
-    {
-        thread_->m_bAutoDelete = FALSE;
-    }
-    ~Worker()
-    {
-        thread_->ResumeThread();
-        CancelSynchronousIo(handle());
-        WaitForSingleObject(handle(), INFINITE);
-    }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    HANDLE handle() const { return thread_->m_hThread; }
-    void start() { thread_->ResumeThread(); }
-    bool ended_within(DWORD ms) const { return WaitForSingleObject(handle(), ms) == WAIT_OBJECT_0; }
-
-private:
-    std::unique_ptr<CWinThread> thread_;
-};
 
 struct ReadOutcome {
     BOOL ok = TRUE;
@@ -91,15 +63,6 @@ protected:
     PortHandle port_;
 };
 
-struct TimeoutCase {
-    const char* name;
-    COMMTIMEOUTS timeouts;
-    std::size_t queued; // bytes waiting before the read
-    DWORD ask;
-    std::size_t expected;
-    milliseconds at_least; // the read must not end sooner
-};
-
 class ReadTimeouts : public PortIo, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(ReadTimeouts, ReturnWhatCameWhenTheTimeOutSays)
@@ -113,25 +76,7 @@ TEST_P(ReadTimeouts, ReturnWhatCameWhenTheTimeOutSays)
     EXPECT_GE(r.took, c.at_least);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReadTimeouts,
-    ::testing::Values(TimeoutCase{"interval_all_there", kReaderTimeouts, 10, 10, 10, 0ms},
-                      TimeoutCase{"no_timeouts_all_there", {0, 0, 0, 0, 0}, 10, 10, 10, 0ms},
-                      TimeoutCase{"at_once_takes_what_is_queued", kAtOnce, 3, 10, 3, 0ms},
-                      TimeoutCase{"at_once_with_nothing_queued", kAtOnce, 0, 10, 0, 0ms},
-                      TimeoutCase{"interval_runs_from_the_read_for_queued_bytes", {40, 0, 0, 0, 0}, 3, 10, 3, 40ms},
-                      TimeoutCase{"total_constant_ends_a_short_read", {0, 0, 60, 0, 0}, 3, 10, 3, 60ms},
-                      TimeoutCase{"total_multiplier_counts_each_byte", {0, 20, 0, 0, 0}, 0, 3, 0, 60ms},
-                      TimeoutCase{"first_byte_returns_at_once", {kMaxDword, kMaxDword, 60, 0, 0}, 2, 10, 2, 0ms},
-                      TimeoutCase{"first_byte_or_the_constant", {kMaxDword, kMaxDword, 60, 0, 0}, 0, 10, 0, 60ms}),
-    CaseName());
-
-struct PauseCase {
-    const char* name;
-    DWORD interval;
-    milliseconds pause; // between two bursts of 3 bytes
-    std::size_t expected;
-};
+INSTANTIATE_TEST_SUITE_P(Table, ReadTimeouts, ::testing::ValuesIn(timeout_cases()), CaseName());
 
 class ReadAcrossAPause : public PortIo, public ::testing::WithParamInterface<PauseCase> {};
 
@@ -152,11 +97,7 @@ TEST_P(ReadAcrossAPause, EndsOnlyWhenTheLineIsQuietLongerThanTheInterval)
     EXPECT_EQ(r.bytes, pattern(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadAcrossAPause,
-                         ::testing::Values(PauseCase{"pause_beyond_the_interval_ends_short", 40, 300ms, 3},
-                                           PauseCase{"pause_within_the_interval_joins", 1000, 30ms, 6},
-                                           PauseCase{"no_interval_waits_for_all", 0, 100ms, 6}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ReadAcrossAPause, ::testing::ValuesIn(pause_cases()), CaseName());
 
 struct BlockedRead {
     HANDLE port;
