@@ -1,3 +1,4 @@
+#include "line_capture.h"
 #include "port_read.h"
 #include "serial_port.h"
 
@@ -45,6 +46,7 @@ bool SerialPort::Pull(short revents)
         const ssize_t n = ::read(m_fd, span, room);
         if (n > 0) {
             m_queue.Commit(static_cast<std::size_t>(n));
+            CaptureReceived(span, static_cast<std::size_t>(n));
             took = true;
             if (static_cast<std::size_t>(n) < room)
                 break; // drained; spare the read that would say EAGAIN
