@@ -15,6 +15,8 @@ namespace nobrel::bench {
 
 BenchApp::BenchApp() : CWinApp("Nobrel")
 {
+    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+    QDir().mkpath(m_home.filePath("TAVRIK-1"));
     SetRegistryKey("TAVRIK-1");
 }
 
@@ -48,15 +50,16 @@ LRESULT Consumer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 Station::Station()
 {
-    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-    QDir().mkpath(m_home.filePath("TAVRIK-1"));
-    QFile f(m_home.filePath("TAVRIK-1/Nobrel.conf"));
+    const QString home = static_cast<BenchApp*>(AfxGetApp())->Home();
+    QFile f(home + "/TAVRIK-1/Nobrel.conf");
     if (f.open(QIODevice::WriteOnly))
         f.write(("[Communications]\nPort=" + m_pht.SlavePath() +
-                 "\nDCBBaudRate=38400\nfParity=0\nfOutxCtsFlow=0\nfRtsControl=1\nfOutX=0\nfInX=0\n")
+                 "\nDCBLength=28\nDCBBaudRate=38400\nfBinary=1\nfParity=0\nfOutxCtsFlow=0\nfOutxDsrFlow=0\n"
+                 "fDtrControl=1\nfDsrSensitivity=0\nfTXContinueOnXoff=0\nfOutX=0\nfInX=0\nfErrorChar=0\nfNull=0\n"
+                 "fRtsControl=1\nfAbortOnError=0\nXonLim=2048\nXoffLim=512\nByteSize=8\nParity=0\nStopBits=0\n"
+                 "XonChar=17\nXoffChar=19\nErrorChar=0\nEofChar=0\nEvtChar=0\n")
                     .c_str());
     f.close();
-    AfxGetApp()->SetRegistryKey("TAVRIK-1");
     m_pDoc = new CNobrelDoc;
     m_consumer = std::make_unique<Consumer>(*m_pDoc);
     AfxGetApp()->m_pMainWnd = m_consumer.get();

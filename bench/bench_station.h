@@ -15,9 +15,15 @@
 
 namespace nobrel::bench {
 
+// The application object, with a settings folder of its own made before the
+// settings are first opened (their place is fixed from then on).
 class BenchApp : public CWinApp {
 public:
     BenchApp();
+    QString Home() const { return m_home.path(); }
+
+private:
+    QTemporaryDir m_home;
 };
 
 // Takes every hand-off like the station view: copies it out, decodes, releases the reader.
@@ -39,9 +45,6 @@ public:
     phtsim::Terminal m_pht;
     CNobrelDoc* m_pDoc = nullptr;
     std::unique_ptr<Consumer> m_consumer;
-
-private:
-    QTemporaryDir m_home;
 };
 
 double ThreadCpuSeconds();
