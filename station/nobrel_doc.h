@@ -3,6 +3,7 @@
 // reader shares with the user-interface thread.
 #pragma once
 
+#include "clock.h"
 #include "docview.h"
 #include "downlink.h"
 #include "serial.h"
@@ -43,6 +44,10 @@ public:
     BOOL m_bPortReady = 0;
     CString m_strUptime;
     CString m_strLogFile;
+    // For the unattended status line: frames decoded and log lines written this run.
+    DWORD m_nTelemetryFrames = 0;
+    DWORD m_nLogLines = 0;
+    CTime m_timeLastLog;
 
     // A log file given on the command line: the next new document takes it
     // without asking (once).

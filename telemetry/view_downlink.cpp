@@ -15,6 +15,7 @@ void CNobrelView::OnDownlinkTelemetry()
     std::memcpy(frame, pDoc->m_rxBuffer, nLength);
     pDoc->m_csRx.Unlock();
     DecodeTelemetryFrame(frame, nLength, pDoc->m_telemetry);
+    ++pDoc->m_nTelemetryFrames;
     pDoc->m_bNewTelemetry = 1;
     pDoc->m_bFramePending = 0;
 }

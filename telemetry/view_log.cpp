@@ -18,6 +18,8 @@ void CNobrelView::AppendTelemetryLog()
         strText = kTelemetryLogHeader;
     strText += FormatTelemetryLogLine(pDoc->m_telemetry, now, m_nUtcOffset, strUptime, m_strCallSign);
     if (AppendToFile(pDoc->m_strLogFile, strText)) {
+        ++pDoc->m_nLogLines;
+        pDoc->m_timeLastLog = now;
         m_bLogHeaderWritten = 1;
         m_bLogFailing = 0;
         return;
