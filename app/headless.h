@@ -1,0 +1,29 @@
+// The unattended station (--headless): the same application, document,
+// frame and view, on Qt's offscreen platform. Nothing waits for a person:
+// message boxes go to standard error as "caption: text", a modal dialog or
+// file dialog is cancelled as it opens (so the start-up log question keeps
+// Default.tlm, or --log gave the file), and a status line goes to standard
+// output every so often and once more when a signal ends the program.
+#pragma once
+
+#include "clock.h"
+#include "win_types.h"
+
+#include <string>
+
+namespace nobrel::app {
+
+constexpr int kDefaultStatusSeconds = 60;
+
+// Before the QApplication exists: the offscreen platform, unless the user
+// chose one (QT_QPA_PLATFORM set and not empty).
+void UseOffscreenPlatform();
+
+// Once the QApplication exists and before the document is built.
+void BeginHeadless(int nStatusSeconds);
+
+// "nobrel: 1234 frames, last update 2026-12-22 03:14:05, 812 log lines";
+// "last update none" before the first log line. Local time.
+std::string StatusLine(DWORD nFrames, const CTime& lastUpdate, DWORD nLogLines);
+
+} // namespace nobrel::app
