@@ -1,10 +1,12 @@
 // phtsim: the PHT ground terminal on a pseudo-terminal, for trying the station by hand.
 #include "living_pass.h"
 #include "options.h"
+#include "replay.h"
 
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <pthread.h>
 #include <vector>
 
@@ -20,6 +22,14 @@ int main(int argc, char** argv)
     if (options.help) {
         std::cout << phtsim::cli::HelpText();
         return 0;
+    }
+    std::optional<phtsim::cli::Capture> capture;
+    if (options.replay) {
+        capture = phtsim::cli::ReadCapture(*options.replay);
+        if (!capture->error.empty()) {
+            std::cerr << "phtsim: " << capture->error << '\n';
+            return 2;
+        }
     }
 
     // Blocked before any thread starts, so only sigtimedwait ever takes them; a
@@ -41,6 +51,8 @@ int main(int argc, char** argv)
         phtsim::ExchangeOptions exchange;
         exchange.line_rate = options.line_rate;
         terminal.SetExchange(exchange);
+        if (capture)
+            return phtsim::cli::RunReplay(terminal, *capture, options.speed.value_or(1.0), stop_signals);
         std::cout << terminal.SlavePath() << std::endl;
         phtsim::cli::PlayLivingPass(terminal, options, stop_signals);
     } catch (const std::exception& error) {

@@ -40,6 +40,20 @@ std::map<std::string_view, Setter> ValueOptions()
              return ParseNumber(v, o.noise) && o.noise >= 0 && o.noise <= 3 ? std::string()
                                                                             : "--noise takes a level from 0 to 3";
          }},
+        {"--replay",
+         [](Options& o, std::string_view v) {
+             o.replay = std::filesystem::path(v);
+             return std::string();
+         }},
+        {"--speed",
+         [](Options& o, std::string_view v) {
+             double speed = 0;
+             if (!ParseNumber(v, speed) || !(speed >= 0 && speed <= 1e6))
+                 return std::string("--speed takes a factor from 0 to 1000000: 1 the recorded pace, 2 twice as "
+                                    "fast, 0 as fast as the line takes the bytes");
+             o.speed = speed;
+             return std::string();
+         }},
         {"--seed",
          [](Options& o, std::string_view v) {
              std::uint32_t seed = 0;
@@ -80,6 +94,8 @@ Parsed ParseOptions(std::span<const std::string_view> args)
             parsed.error = "unknown option " + std::string(args[i]);
         }
     }
+    if (parsed.error.empty() && parsed.options.speed && !parsed.options.replay)
+        parsed.error = "--speed goes with --replay";
     return parsed;
 }
 
@@ -113,6 +129,12 @@ Options:
                   (default: a fresh seed each run)
   --line-rate     send image blocks at the pace of 57600 baud (about 45 ms a
                   block) instead of as fast as the pseudo-terminal takes them
+  --replay FILE   instead of the living pass, play a capture the station made
+                  (nobrel --capture FILE): every chunk of bytes at its recorded
+                  time, counted from the moment the station opens the line;
+                  then the line stays open, quiet, until interrupted
+  --speed X       with --replay: 1 the recorded pace (default), 2 twice as
+                  fast, 0.5 half as fast, 0 as fast as the line takes them
   --help, -h      show this text
 
 Values of an option may also follow an equals sign: --rate=10.
