@@ -1,0 +1,339 @@
+// Capture and replay of the line: the port layer's capture file against the
+// bytes phtsim sent, phtsim --replay against its file format and pace, and a
+// pass captured by nobrel and replayed into it again giving the same log.
+#include "station_process.h"
+
+#include "line_capture.h"
+#include "serial.h"
+
+#include "phtsim/frames.h"
+#include "phtsim/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace e2e;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Chunk {
+    long long us = 0;
+    phtsim::Bytes bytes;
+};
+
+struct CaptureFile {
+    std::string firstLine;
+    std::string startLine;
+    std::vector<Chunk> chunks;
+    phtsim::Bytes All() const
+    {
+        phtsim::Bytes all;
+        for (const Chunk& c : chunks)
+            all.insert(all.end(), c.bytes.begin(), c.bytes.end());
+        return all;
+    }
+};
+
+// Read by the documented format, independently of both programs.
+CaptureFile ReadCapture(const std::string& path)
+{
+    CaptureFile file;
+    std::istringstream in(ReadText(path));
+    std::getline(in, file.firstLine);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("start ", 0) == 0) {
+            file.startLine = line;
+            continue;
+        }
+        Chunk chunk;
+        std::size_t count = 0;
+        std::string hex;
+        std::istringstream fields(line);
+        fields >> chunk.us >> count >> hex;
+        EXPECT_EQ(hex.size(), 2 * count) << line;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            chunk.bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        file.chunks.push_back(std::move(chunk));
+    }
+    return file;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+phtsim::Bytes Join(std::initializer_list<phtsim::Bytes> parts)
+{
+    phtsim::Bytes all;
+    for (const phtsim::Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// ---- the port layer's capture ----
+
+class PortCapture : public ::testing::Test {
+protected:
+    void TearDown() override { StopLineCapture(); }
+    // Opens the port, reads n bytes of what phtsim sends, closes the port.
+    phtsim::Bytes ReadThroughPort(const phtsim::Bytes& sent)
+    {
+        HANDLE h = CreateFileA(m_pht.SlavePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        COMMTIMEOUTS timeouts{0, 0, 3000, 0, 0};
+        SetCommTimeouts(h, &timeouts);
+        m_pht.Send(sent);
+        phtsim::Bytes got(sent.size());
+        DWORD n = 0;
+        ReadFile(h, got.data(), static_cast<DWORD>(got.size()), &n, nullptr);
+        got.resize(n);
+        CloseHandle(h);
+        return got;
+    }
+
+    StationHome m_home;
+    phtsim::Terminal m_pht;
+};
+
+TEST_F(PortCapture, RecordsEveryByteAcrossAReopenAndNothingAfterTheStop)
+{
+    const std::string path = m_home.Path("line.cap");
+    ASSERT_TRUE(StartLineCapture(path.c_str()));
+    EXPECT_TRUE(LineCaptureActive());
+    const phtsim::Bytes first = Join({phtsim::UptimeFrame(std::string("001:02:03:04")), phtsim::MainVoltageFrame(7400)});
+    const phtsim::Bytes second(20'000, 0xA5); // many reads' worth
+    ASSERT_EQ(ReadThroughPort(first), first);
+    ASSERT_EQ(ReadThroughPort(second), second);
+    StopLineCapture();
+    EXPECT_FALSE(LineCaptureActive());
+    ASSERT_EQ(ReadThroughPort(phtsim::MainCurrentFrame(5)).size(), 8u);
+
+    const CaptureFile capture = ReadCapture(path);
+    EXPECT_EQ(capture.firstLine, "nobrel-capture 1");
+    EXPECT_TRUE(std::regex_match(capture.startLine,
+                                 std::regex(R"(start \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)")))
+        << capture.startLine;
+    EXPECT_EQ(capture.All(), Join({first, second}));
+    ASSERT_FALSE(capture.chunks.empty());
+    EXPECT_EQ(capture.chunks.front().us, 0);
+    for (std::size_t i = 1; i < capture.chunks.size(); ++i)
+        EXPECT_LE(capture.chunks[i - 1].us, capture.chunks[i].us);
+    for (const Chunk& chunk : capture.chunks)
+        EXPECT_LE(chunk.bytes.size(), 65536u);
+}
+
+TEST_F(PortCapture, RefusesWhatIsNoFileItCanWrite)
+{
+    const std::string fifo = m_home.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {m_home.Path("no/such/folder.cap"), m_home.Path(""), fifo, std::string("/dev/null")}) {
+        EXPECT_FALSE(StartLineCapture(path.c_str())) << path;
+        EXPECT_FALSE(LineCaptureActive()) << path;
+    }
+}
+
+TEST_F(PortCapture, AStartEndsTheRunningCaptureAndBeginsTheFileAfresh)
+{
+    const std::string path = m_home.Path("line.cap");
+    ASSERT_TRUE(StartLineCapture(path.c_str()));
+    ReadThroughPort(phtsim::MainVoltageFrame(1));
+    ASSERT_TRUE(StartLineCapture(path.c_str()));
+    const phtsim::Bytes later = phtsim::MainVoltageFrame(2);
+    ReadThroughPort(later);
+    StopLineCapture();
+    EXPECT_EQ(ReadCapture(path).All(), later);
+}
+
+// ---- phtsim --replay ----
+
+class Replay : public ::testing::Test {
+protected:
+    std::string Capture(const std::string& text)
+    {
+        const std::string path = m_home.Path("replay.cap");
+        WriteText(path, text);
+        return path;
+    }
+    StationHome m_home;
+    Program m_phtsim;
+};
+
+TEST_F(Replay, RefusesADamagedCaptureNamingTheLine)
+{
+    struct Case {
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"", ":1: "},
+        {"nobrel-capture 2\n0 1 00\n", ":1: "},
+        {"nobrel-capture 1\n0 2 0a\n", ":2: "},
+        {"nobrel-capture 1\n0 1 zz\n", ":2: "},
+        {"nobrel-capture 1\n0 0 \n", ":2: "},
+        {"nobrel-capture 1\n0 65537 00\n", ":2: "},
+        {"nobrel-capture 1\n-1 1 00\n", ":2: "},
+        {"nobrel-capture 1\n0 1 00 \n", ":2: "},
+        {"nobrel-capture 1\n0  1 00\n", ":2: "},
+        {"nobrel-capture 1\n0 1\n", ":2: "},
+        {"nobrel-capture 1\nstart x\n5 1 00\n4 1 00\n", ":4: "},
+        {"nobrel-capture 1\n0 1 00\nstart x\n", ":3: "},
+        {"nobrel-capture 1\n99999999999999999999 1 00\n", ":2: "},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Capture(c.text);
+        Program phtsim;
+        phtsim.StartPhtsim({"--replay", QString::fromStdString(path)});
+        ASSERT_TRUE(phtsim.WaitForExit());
+        EXPECT_EQ(phtsim.ExitCode(), 2) << c.text;
+        EXPECT_EQ(phtsim.Err().rfind("phtsim: " + path + c.where, 0), 0u) << c.text << phtsim.Err();
+        EXPECT_EQ(phtsim.Out(), "") << c.text;
+    }
+    Program missing;
+    missing.StartPhtsim({"--replay", QString::fromStdString(m_home.Path("none.cap"))});
+    ASSERT_TRUE(missing.WaitForExit());
+    EXPECT_EQ(missing.ExitCode(), 2);
+    Program unpaired;
+    unpaired.StartPhtsim({"--speed", "2"});
+    ASSERT_TRUE(unpaired.WaitForExit());
+    EXPECT_EQ(unpaired.ExitCode(), 2);
+}
+
+// The station's side of phtsim's pty, opened the way a late station would.
+class LineEnd {
+public:
+    explicit LineEnd(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY))
+    {
+        EXPECT_GE(m_fd, 0);
+        termios t{};
+        ::tcgetattr(m_fd, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_fd, TCSANOW, &t);
+    }
+    ~LineEnd() { ::close(m_fd); }
+    phtsim::Bytes Read(std::size_t n)
+    {
+        phtsim::Bytes got(n);
+        std::size_t done = 0;
+        while (done < n) {
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 5'000) <= 0)
+                break;
+            const ssize_t r = ::read(m_fd, got.data() + done, n - done);
+            if (r <= 0)
+                break;
+            done += static_cast<std::size_t>(r);
+        }
+        got.resize(done);
+        return got;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(Replay, PlaysAtTheRecordedPaceOrFasterFromTheStationsOpen)
+{
+    struct Case {
+        const char* speed;
+        double atLeast;
+        double below;
+    };
+    // Two chunks 2 s apart. Lower bounds are firm (nothing goes early); upper ones loose.
+    for (const Case c : {Case{"1", 1.95, 3.0}, Case{"4", 0.45, 1.5}, Case{"0", 0.0, 0.4}}) {
+        const std::string path = Capture("nobrel-capture 1\nstart 2026-12-22T03:14:05.000000Z\n0 3 050100\n"
+                                         "2000000 4 55aa0102\n");
+        Program phtsim;
+        phtsim.StartPhtsim({"--replay", QString::fromStdString(path), "--speed", c.speed});
+        ASSERT_TRUE(phtsim.WaitForOut([](const std::string& out) { return out.ends_with("\n"); }));
+        std::string slave = phtsim.Out();
+        slave.pop_back();
+        // A station that opens the line late still gets the recorded spacing.
+        std::this_thread::sleep_for(700ms);
+        LineEnd station(slave);
+        EXPECT_EQ(station.Read(3), (phtsim::Bytes{0x05, 0x01, 0x00})) << c.speed;
+        const auto first = Clock::now();
+        EXPECT_EQ(station.Read(4), (phtsim::Bytes{0x55, 0xAA, 0x01, 0x02})) << c.speed;
+        const double gap = std::chrono::duration<double>(Clock::now() - first).count();
+        EXPECT_GE(gap, c.atLeast) << c.speed;
+        EXPECT_LT(gap, c.below) << c.speed;
+        // It keeps the line open until told to end.
+        ASSERT_TRUE(phtsim.WaitForErr([](const std::string& err) { return err.find("replay finished") != err.npos; }));
+        EXPECT_FALSE(phtsim.Exited());
+        phtsim.Signal(SIGTERM);
+        ASSERT_TRUE(phtsim.WaitForExit());
+        EXPECT_EQ(phtsim.ExitCode(), 0);
+    }
+}
+
+// ---- a pass captured by the station and replayed into it ----
+
+TEST(CaptureAndReplay, GiveTheSameLogLines)
+{
+    StationHome home;
+    const phtsim::Bytes updates[] = {
+        Join({phtsim::UptimeFrame(std::string("003:10:20:30")), phtsim::MainVoltageFrame(7421)}),
+        phtsim::TemperaturesFrame({21, 22, 18, 25, 19, 20, 15, 16, 99, -10}),
+        Join({phtsim::UptimeFrame(std::string("003:10:20:33")), phtsim::SunSensorsFrame({41, 0, 17, 3, 58})}),
+        phtsim::ResetCountFrame(4),
+    };
+    phtsim::Bytes sent;
+    {
+        phtsim::Terminal pht;
+        home.WriteSettings(pht.SlavePath());
+        Program nobrel;
+        nobrel.StartNobrel(home, {"--headless", "--log", QString::fromStdString(home.Path("first.tlm")), "--capture",
+                                  QString::fromStdString(home.Path("pass.cap"))});
+        ASSERT_TRUE(nobrel.WaitForOpen(pht.SlavePath())) << nobrel.Err();
+        // Each update well apart from the next, so each has a log line of its own on either run.
+        for (const phtsim::Bytes& update : updates) {
+            pht.Send(update);
+            sent.insert(sent.end(), update.begin(), update.end());
+            std::this_thread::sleep_for(1800ms);
+        }
+        EXPECT_TRUE(WaitFor([&] { return DataLines(ReadText(home.Path("first.tlm"))).size() >= std::size(updates); }));
+        nobrel.Signal(SIGTERM);
+        ASSERT_TRUE(nobrel.WaitForExit());
+        EXPECT_EQ(nobrel.ExitCode(), 0);
+    }
+    EXPECT_EQ(ReadCapture(home.Path("pass.cap")).All(), sent);
+
+    Program replay;
+    replay.StartPhtsim({"--replay", QString::fromStdString(home.Path("pass.cap")), "--link",
+                        QString::fromStdString(home.Path("pht"))});
+    ASSERT_TRUE(replay.WaitForOut([](const std::string& out) { return out.ends_with("\n"); }));
+    home.WriteSettings(home.Path("pht"));
+    Program nobrel;
+    nobrel.StartNobrel(home, {"--headless", "--log", QString::fromStdString(home.Path("second.tlm"))});
+    ASSERT_TRUE(replay.WaitForErr([](const std::string& err) { return err.find("replay finished") != err.npos; }));
+    EXPECT_TRUE(WaitFor([&] { return DataLines(ReadText(home.Path("second.tlm"))).size() >= std::size(updates); }));
+    nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(nobrel.WaitForExit());
+    replay.Signal(SIGTERM);
+    ASSERT_TRUE(replay.WaitForExit());
+
+    const std::vector<std::string> first = DataLines(ReadText(home.Path("first.tlm")));
+    const std::vector<std::string> second = DataLines(ReadText(home.Path("second.tlm")));
+    ASSERT_EQ(first.size(), std::size(updates));
+    ASSERT_EQ(second.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(Values(second[i]), Values(first[i])) << "line " << i;
+    EXPECT_EQ(Values(first.back()), "7421, 0, 0, 41, 0, 17, 3, 58, 21, 22, 18, 25, 19, 20, 15, 16, -10, 0, 0, 0, 4, "
+                                    "0, 0, 0, 0, 0, 0, 003, 10, 20, 33, N0CALL");
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// nobrel --headless against phtsim, as a service manager runs it: no display
+// at all (so the program runs only because it chose the offscreen platform
+// itself), boxes on standard error, status lines on standard output, and a
+// clean end on SIGTERM or SIGINT. Also the windowed program's clean end.
+#include "station_process.h"
+
+#include "phtsim/frames.h"
+#include "phtsim/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+using namespace e2e;
+
+namespace {
+
+const std::regex kStatusLine(R"(nobrel: (\d+) frames, last update (none|\d{4}-\d\d-\d\d \d\d:\d\d:\d\d), (\d+) log lines)");
+
+struct Status {
+    int frames = -1;
+    std::string lastUpdate;
+    int logLines = -1;
+};
+
+// The last status line printed, if any.
+Status LastStatus(const std::string& out)
+{
+    Status status;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), kStatusLine); it != std::sregex_iterator(); ++it)
+        status = Status{std::stoi((*it)[1]), (*it)[2], std::stoi((*it)[3])};
+    return status;
+}
+
+// "2026-12-22 03:14:05" from a log line's clock columns (UTC offset 0).
+std::string LineTime(const std::string& line)
+{
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(line.c_str(), "%d, %d, %d, %d, %d, %d", &month, &day, &year, &hour, &minute, &second) != 6)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return text;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    std::string Log() const { return ReadText(m_home.Path("pass.tlm")); }
+    std::size_t LogLines() const { return DataLines(Log()).size(); }
+    // Starts the station on phtsim's port and waits until it holds the port.
+    void StartOnPht(const QStringList& extra = {})
+    {
+        m_nobrel.StartNobrel(m_home, QStringList{"--headless"} + extra);
+        ASSERT_TRUE(m_nobrel.WaitForOpen(m_pht.SlavePath())) << m_nobrel.Err();
+    }
+    // One frame, then waits until the log holds one more line.
+    void SendAndLog(const phtsim::Bytes& frame)
+    {
+        const std::size_t before = LogLines();
+        m_pht.Send(frame);
+        ASSERT_TRUE(WaitFor([&] { return LogLines() > before; })) << Log();
+    }
+
+    StationHome m_home;
+    phtsim::Terminal m_pht;
+    Program m_nobrel;
+};
+
+TEST_F(Headless, LogsWhatComesTellsItsBoxesAndReportsItsCounts)
+{
+    m_home.WriteSettings(m_pht.SlavePath(), /*callsign*/ "");
+    StartOnPht({"--log", QString::fromStdString(m_home.Path("pass.tlm")), "--status-interval", "1"});
+    SendAndLog(phtsim::MainVoltageFrame(7421));
+    SendAndLog(phtsim::MainCurrentFrame(312));
+    m_pht.Send(phtsim::UptimeFrame(std::string("012:04:33:51")));
+    SendAndLog(phtsim::ImagesAvailableFrame(3));
+    // A periodic line sees all three frames and lines.
+    ASSERT_TRUE(m_nobrel.WaitForOut([](const std::string& out) { return LastStatus(out).logLines == 3; }))
+        << m_nobrel.Out();
+    EXPECT_EQ(LastStatus(m_nobrel.Out()).frames, 3);
+
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
+    // The reminder a person would have clicked away, with its caption.
+    EXPECT_NE(m_nobrel.Err().find("Please Enter User Data: Please take a moment to fill in your Callsign and UTC "
+                                  "Offset.\nChoose Edit | User Profile.\n"),
+              std::string::npos)
+        << m_nobrel.Err();
+    const std::vector<std::string> lines = DataLines(Log());
+    ASSERT_EQ(lines.size(), 3u) << Log();
+    EXPECT_EQ(Values(lines[2]), "7421, 312, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, "
+                                "0, 0, 012, 04, 33, 51, <Unknown>");
+    // The last status line, printed as the signal came, tells the final counts.
+    const Status last = LastStatus(m_nobrel.Out());
+    EXPECT_EQ(last.frames, 3);
+    EXPECT_EQ(last.logLines, 3);
+    EXPECT_EQ(last.lastUpdate, LineTime(lines[2]));
+    EXPECT_EQ(m_nobrel.Out().back(), '\n');
+}
+
+class HeadlessSignal : public Headless, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeadlessSignal, EndsCleanlyWithWholeLinesAndUntouchedSettings)
+{
+    m_home.WriteSettings(m_pht.SlavePath());
+    // Settings from long ago: a rewrite, even of the same text, would show in the time.
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(m_home.SettingsPath(), past);
+    const std::string settings = ReadText(m_home.SettingsPath());
+    StartOnPht({"--log", QString::fromStdString(m_home.Path("pass.tlm"))});
+    SendAndLog(phtsim::MainVoltageFrame(7000));
+    // Frames keep coming while the signal arrives.
+    for (int i = 0; i < 50; ++i)
+        m_pht.Send(phtsim::MainVoltageFrame(7001 + i));
+    std::this_thread::sleep_for(300ms);
+
+    m_nobrel.Signal(GetParam());
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
+    const std::string log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+    for (const std::string& line : DataLines(log))
+        EXPECT_TRUE(line.ends_with(", N0CALL")) << line;
+    EXPECT_EQ(ReadText(m_home.SettingsPath()), settings);
+    EXPECT_EQ(std::filesystem::last_write_time(m_home.SettingsPath()), past);
+    EXPECT_EQ(LastStatus(m_nobrel.Out()).logLines, static_cast<int>(DataLines(log).size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& test) { return test.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+TEST_F(Headless, WithoutLogOptionLogsToDefaultTlmInItsWorkingFolder)
+{
+    m_home.WriteSettings(m_pht.SlavePath());
+    StartOnPht();
+    m_pht.Send(phtsim::MainVoltageFrame(7333));
+    ASSERT_TRUE(WaitFor([&] { return !DataLines(ReadText(m_home.Path("Default.tlm"))).empty(); }))
+        << m_nobrel.Err();
+    EXPECT_EQ(Values(DataLines(ReadText(m_home.Path("Default.tlm")))[0]).rfind("7333, ", 0), 0u);
+}
+
+TEST_F(Headless, FirstRunSavesTheDefaultSettingsAsItEnds)
+{
+    m_nobrel.StartNobrel(m_home, {"--headless", "--status-interval", "1"});
+    // Running, with no dialog waiting for anyone: the status line comes.
+    ASSERT_TRUE(m_nobrel.WaitForOut([](const std::string& out) { return LastStatus(out).frames == 0; }))
+        << m_nobrel.Err();
+    EXPECT_NE(m_nobrel.Err().find("No Registry Data: The registry does not contain serial port configuration "
+                                  "data.\nDefault data will be added to the registry.\n"),
+              std::string::npos)
+        << m_nobrel.Err();
+    EXPECT_FALSE(std::filesystem::exists(m_home.SettingsPath()));
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 0);
+    EXPECT_NE(ReadText(m_home.SettingsPath()).find("Port=COM1"), std::string::npos);
+}
+
+TEST_F(Headless, APlatformTheUserChoseIsKept)
+{
+    m_home.WriteSettings(m_pht.SlavePath());
+    m_nobrel.StartNobrel(m_home, {"--headless"}, {"QT_QPA_PLATFORM=nobrel-no-such-platform"});
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_NE(m_nobrel.ExitCode(), 0);
+    EXPECT_NE(m_nobrel.Err().find("nobrel-no-such-platform"), std::string::npos) << m_nobrel.Err();
+}
+
+TEST_F(Headless, AMistakenOptionEndsItBeforeAnythingOpens)
+{
+    const QStringList cases[] = {{"--status-interval", "0"},  {"--status-interval", "86401"},
+                                 {"--status-interval", "1x"}, {"--status-interval"},
+                                 {"--capture"},               {"--log", "--headless"}};
+    for (const QStringList& args : cases) {
+        Program nobrel;
+        nobrel.StartNobrel(m_home, QStringList{"--headless"} + args);
+        ASSERT_TRUE(nobrel.WaitForExit());
+        EXPECT_EQ(nobrel.ExitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_EQ(nobrel.Err().rfind("nobrel: " + args[0].toStdString(), 0), 0u) << nobrel.Err();
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_home.SettingsPath()));
+}
+
+// The windowed program on the offscreen screen: a signal during the start-up
+// boxes and the log question cancels them, then closes the window.
+TEST_F(Headless, TheWindowedStationAlsoClosesOnASignal)
+{
+    m_home.WriteSettings(m_pht.SlavePath(), /*callsign*/ "");
+    m_nobrel.StartNobrel(m_home, {}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(m_nobrel.WaitForOpen(m_pht.SlavePath()));
+    std::this_thread::sleep_for(500ms); // the reminder box is up, waiting for a click
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
+}
+
+} // namespace
