@@ -69,9 +69,9 @@ private:
 } // namespace nobrel::platform
 
 // For the station's command line and menu: ends any capture running, then
-// captures the line into path (emptied first); FALSE, and nothing captured,
+// captures the line into path (emptied first); false, and nothing captured,
 // when it cannot be created.
-BOOL StartLineCapture(const CString& path);
+bool StartLineCapture(const CString& path);
 // Ends the capture, its file written out and closed.
 void StopLineCapture();
-BOOL LineCaptureActive();
+bool LineCaptureActive();

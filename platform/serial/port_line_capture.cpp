@@ -225,15 +225,15 @@ void EndCapture()
 
 } // namespace
 
-BOOL StartLineCapture(const CString& path)
+bool StartLineCapture(const CString& path)
 {
     // The running capture ends first, so a capture restarted into the same file starts it afresh.
     EndCapture();
     auto file = nobrel::platform::LineCaptureFile::Create(path.str());
     if (!file)
-        return FALSE;
+        return false;
     nobrel::platform::SetLineCapture(std::move(file));
-    return TRUE;
+    return true;
 }
 
 void StopLineCapture()
@@ -241,7 +241,7 @@ void StopLineCapture()
     EndCapture();
 }
 
-BOOL LineCaptureActive()
+bool LineCaptureActive()
 {
-    return nobrel::platform::GetLineCapture() != nullptr ? TRUE : FALSE;
+    return nobrel::platform::GetLineCapture() != nullptr;
 }
