@@ -25,7 +25,6 @@ struct LineClock {
     using period = std::micro;
     using duration = std::chrono::duration<rep, period>;
     using time_point = std::chrono::time_point<LineClock>;
-    static constexpr bool is_steady = false;
     static time_point now()
     {
         // Clamped so that a deadline far ahead still fits the representation.
@@ -202,7 +201,7 @@ void ScriptedLine::Send(std::span<const BYTE> bytes, double delay)
         const double at = std::max(ClockNow(), m_lastArrival) + std::max(delay, 0.0);
         m_lastArrival = at;
         if (!bytes.empty()) {
-            m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+            m_bytes.insert(m_bytes.end(), bytes.data(), bytes.data() + bytes.size());
             m_schedule.push_back({at, m_bytes.size()});
             m_starved = false;
         }
@@ -347,7 +346,7 @@ bool ScriptedLine::Record(std::span<const BYTE> bytes, WriteHandler& handler)
     Advance();
     if (Vanished())
         return false;
-    m_written.insert(m_written.end(), bytes.begin(), bytes.end());
+    m_written.insert(m_written.end(), bytes.data(), bytes.data() + bytes.size());
     handler = m_onWrite;
     return true;
 }
