@@ -6,11 +6,15 @@
 #include <QMainWindow>
 
 #include "command_ids.h"
+#include "file_dialog.h"
+#include "line_capture.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+    ON_COMMAND(ID_FILE_CAPTURE, OnFileCapture)
+    ON_UPDATE_COMMAND_UI(ID_FILE_CAPTURE, OnUpdateFileCapture)
     ON_COMMAND(ID_VIEW_GRAPHS, OnViewGraphs)
     ON_COMMAND(ID_VIEW_HEALTH, OnViewHealth)
     ON_UPDATE_COMMAND_UI(ID_VIEW_HEALTH, OnUpdateViewHealth)
@@ -58,6 +62,31 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
         return FALSE;
     m_pStationView = dynamic_cast<CNobrelView*>(GetDlgItem(AFX_IDW_PANE_FIRST));
     return TRUE;
+}
+
+// Starts recording the raw bytes of the line into a file, or stops it.
+void CMainFrame::OnFileCapture()
+{
+    if (LineCaptureActive()) {
+        StopLineCapture();
+        return;
+    }
+    CFileDialog dlg(FALSE, "cap", "pass.cap", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "Line Captures (*.cap)|*.cap|All Files (*)|*||", nullptr);
+    dlg.m_ofn.lpstrTitle = "Capture Line to File";
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (!StartLineCapture(dlg.GetPathName())) {
+        CString strText;
+        strText.Format("Unable to write the line capture\n%s", static_cast<LPCSTR>(dlg.GetPathName()));
+        MessageBoxA(nullptr, strText, "Line Capture", MB_OK | MB_ICONERROR);
+    }
+}
+
+void CMainFrame::OnUpdateFileCapture(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(LineCaptureActive() ? 1 : 0);
 }
 
 void CMainFrame::OnViewGraphs()

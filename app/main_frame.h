@@ -21,6 +21,8 @@ public:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    void OnFileCapture();
+    void OnUpdateFileCapture(CCmdUI* pCmdUI);
     void OnViewGraphs();
     void OnViewHealth();
     void OnUpdateViewHealth(CCmdUI* pCmdUI);

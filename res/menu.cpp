@@ -21,6 +21,8 @@ const MenuEntry kMenu[] = {
     {1, "Print Pre&view", ID_FILE_PRINT_PREVIEW, 0},
     {1, "P&rint Setup...", ID_FILE_PRINT_SETUP, 0},
     {1, nullptr, 0, 0},
+    {1, "Capture &Line to File...", ID_FILE_CAPTURE, 0},
+    {1, nullptr, 0, 0},
     {1, "Recent File", ID_FILE_MRU_FILE1, MF_GRAYED},
     {1, nullptr, 0, 0},
     {1, "E&xit", ID_APP_EXIT, 0},
