@@ -36,6 +36,9 @@
 // count sent at its total time-out. A blocked read or write ends within about
 // 10 ms of a CancelSynchronousIo on its thread, and a read entered with a
 // cancel pending fails at once; both fail with ERROR_OPERATION_ABORTED.
+//
+// A handle may also name a scripted port (scripted_port.h), whose far end is
+// a script instead of a device; every function here works on it alike.
 #pragma once
 
 #include "../framework/messages.h"
