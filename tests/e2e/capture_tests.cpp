@@ -276,7 +276,7 @@ TEST_F(Replay, PlaysAtTheRecordedPaceOrFasterFromTheStationsOpen)
         EXPECT_FALSE(phtsim.Exited());
         phtsim.Signal(SIGTERM);
         ASSERT_TRUE(phtsim.WaitForExit());
-        EXPECT_EQ(phtsim.ExitCode(), 0);
+        EXPECT_EQ(phtsim.ExitCode(), 0) << phtsim.Err();
     }
 }
 
@@ -308,7 +308,7 @@ TEST(CaptureAndReplay, GiveTheSameLogLines)
         EXPECT_TRUE(WaitFor([&] { return DataLines(ReadText(home.Path("first.tlm"))).size() >= std::size(updates); }));
         nobrel.Signal(SIGTERM);
         ASSERT_TRUE(nobrel.WaitForExit());
-        EXPECT_EQ(nobrel.ExitCode(), 0);
+        EXPECT_EQ(nobrel.ExitCode(), 0) << nobrel.Err();
     }
     EXPECT_EQ(ReadCapture(home.Path("pass.cap")).All(), sent);
 

@@ -157,7 +157,7 @@ TEST_F(Headless, FirstRunSavesTheDefaultSettingsAsItEnds)
     EXPECT_FALSE(std::filesystem::exists(m_home.SettingsPath()));
     m_nobrel.Signal(SIGTERM);
     ASSERT_TRUE(m_nobrel.WaitForExit());
-    EXPECT_EQ(m_nobrel.ExitCode(), 0);
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
     EXPECT_NE(ReadText(m_home.SettingsPath()).find("Port=COM1"), std::string::npos);
 }
 
