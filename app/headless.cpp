@@ -26,8 +26,8 @@ CNobrelDoc* StationDocument()
 void PrintStatus()
 {
     const CNobrelDoc* pDoc = StationDocument();
-    const std::string line = pDoc ? StatusLine(pDoc->m_nTelemetryFrames, pDoc->m_timeLastLog, pDoc->m_nLogLines)
-                                  : StatusLine(0, CTime(), 0);
+    const std::string line =
+        pDoc ? StatusLine(pDoc->m_nTelemetryFrames, pDoc->m_timeLastLog, pDoc->m_nLogLines) : StatusLine(0, CTime(), 0);
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     // Standard output is a pipe under a service manager: each line goes out at once.

@@ -150,8 +150,8 @@ std::shared_ptr<LineCaptureFile> LineCaptureFile::Create(const std::string& path
     if (fd < 0)
         return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0 ||
-        ::fcntl(fd, F_SETFL, 0) != 0 || !WriteAll(fd, "nobrel-capture 1\n")) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0 ||
+        !WriteAll(fd, "nobrel-capture 1\n")) {
         const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
         ::close(fd);
         errno = error;

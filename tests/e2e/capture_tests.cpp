@@ -92,8 +92,8 @@ protected:
     // Opens the port, reads n bytes of what phtsim sends, closes the port.
     phtsim::Bytes ReadThroughPort(const phtsim::Bytes& sent)
     {
-        HANDLE h = CreateFileA(m_pht.SlavePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+        HANDLE h =
+            CreateFileA(m_pht.SlavePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
         COMMTIMEOUTS timeouts{0, 0, 3000, 0, 0};
         SetCommTimeouts(h, &timeouts);
@@ -115,7 +115,8 @@ TEST_F(PortCapture, RecordsEveryByteAcrossAReopenAndNothingAfterTheStop)
     const std::string path = m_home.Path("line.cap");
     ASSERT_TRUE(StartLineCapture(path.c_str()));
     EXPECT_TRUE(LineCaptureActive());
-    const phtsim::Bytes first = Join({phtsim::UptimeFrame(std::string("001:02:03:04")), phtsim::MainVoltageFrame(7400)});
+    const phtsim::Bytes first =
+        Join({phtsim::UptimeFrame(std::string("001:02:03:04")), phtsim::MainVoltageFrame(7400)});
     const phtsim::Bytes second(20'000, 0xA5); // many reads' worth
     ASSERT_EQ(ReadThroughPort(first), first);
     ASSERT_EQ(ReadThroughPort(second), second);
@@ -125,8 +126,7 @@ TEST_F(PortCapture, RecordsEveryByteAcrossAReopenAndNothingAfterTheStop)
 
     const CaptureFile capture = ReadCapture(path);
     EXPECT_EQ(capture.firstLine, "nobrel-capture 1");
-    EXPECT_TRUE(std::regex_match(capture.startLine,
-                                 std::regex(R"(start \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)")))
+    EXPECT_TRUE(std::regex_match(capture.startLine, std::regex(R"(start \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)")))
         << capture.startLine;
     EXPECT_EQ(capture.All(), Join({first, second}));
     ASSERT_FALSE(capture.chunks.empty());
@@ -141,7 +141,8 @@ TEST_F(PortCapture, RefusesWhatIsNoFileItCanWrite)
 {
     const std::string fifo = m_home.Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {m_home.Path("no/such/folder.cap"), m_home.Path(""), fifo, std::string("/dev/null")}) {
+    for (const std::string& path :
+         {m_home.Path("no/such/folder.cap"), m_home.Path(""), fifo, std::string("/dev/null")}) {
         EXPECT_FALSE(StartLineCapture(path.c_str())) << path;
         EXPECT_FALSE(LineCaptureActive()) << path;
     }

@@ -18,7 +18,8 @@ using namespace e2e;
 
 namespace {
 
-const std::regex kStatusLine(R"(nobrel: (\d+) frames, last update (none|\d{4}-\d\d-\d\d \d\d:\d\d:\d\d), (\d+) log lines)");
+const std::regex
+    kStatusLine(R"(nobrel: (\d+) frames, last update (none|\d{4}-\d\d-\d\d \d\d:\d\d:\d\d), (\d+) log lines)");
 
 struct Status {
     int frames = -1;
@@ -139,8 +140,7 @@ TEST_F(Headless, WithoutLogOptionLogsToDefaultTlmInItsWorkingFolder)
     m_home.WriteSettings(m_pht.SlavePath());
     StartOnPht();
     m_pht.Send(phtsim::MainVoltageFrame(7333));
-    ASSERT_TRUE(WaitFor([&] { return !DataLines(ReadText(m_home.Path("Default.tlm"))).empty(); }))
-        << m_nobrel.Err();
+    ASSERT_TRUE(WaitFor([&] { return !DataLines(ReadText(m_home.Path("Default.tlm"))).empty(); })) << m_nobrel.Err();
     EXPECT_EQ(Values(DataLines(ReadText(m_home.Path("Default.tlm")))[0]).rfind("7333, ", 0), 0u);
 }
 
@@ -172,9 +172,12 @@ TEST_F(Headless, APlatformTheUserChoseIsKept)
 
 TEST_F(Headless, AMistakenOptionEndsItBeforeAnythingOpens)
 {
-    const QStringList cases[] = {{"--status-interval", "0"},  {"--status-interval", "86401"},
-                                 {"--status-interval", "1x"}, {"--status-interval"},
-                                 {"--capture"},               {"--log", "--headless"}};
+    const QStringList cases[] = {{"--status-interval", "0"},
+                                 {"--status-interval", "86401"},
+                                 {"--status-interval", "1x"},
+                                 {"--status-interval"},
+                                 {"--capture"},
+                                 {"--log", "--headless"}};
     for (const QStringList& args : cases) {
         Program nobrel;
         nobrel.StartNobrel(m_home, QStringList{"--headless"} + args);

@@ -98,7 +98,8 @@ void Program::Signal(int number)
 
 bool Program::WaitForExit(std::chrono::milliseconds timeout)
 {
-    const bool done = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(static_cast<int>(timeout.count()));
+    const bool done =
+        m_process.state() == QProcess::NotRunning || m_process.waitForFinished(static_cast<int>(timeout.count()));
     Collect();
     return done;
 }

@@ -104,8 +104,8 @@ inline bool PlayCapture(Terminal& terminal, const std::vector<CaptureChunk>& chu
         for (; next < chunks.size() && Due(start, chunks[next], speed) <= horizon; ++next) {
             batch.Send(chunks[next].bytes);
             if (next + 1 < chunks.size() && Due(start, chunks[next + 1], speed) <= horizon)
-                batch.Pause(std::chrono::duration_cast<std::chrono::milliseconds>(
-                    Due(start, chunks[next + 1], speed) - Due(start, chunks[next], speed)));
+                batch.Pause(std::chrono::duration_cast<std::chrono::milliseconds>(Due(start, chunks[next + 1], speed) -
+                                                                                  Due(start, chunks[next], speed)));
         }
         terminal.Play(batch);
     }
