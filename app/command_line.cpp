@@ -39,8 +39,6 @@ void CNobrelCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL b
         ParseLast(bLast); // the class library's end-of-line rules hold whatever came last
     else
         CCommandLineInfo::ParseParam(pszParam, bFlag, bLast);
-    if (bLast)
-        ApplyStationOptions(*this);
 }
 
 bool CNobrelCommandLineInfo::TakeStationParam(const char* pszParam, BOOL bFlag)

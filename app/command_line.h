@@ -8,10 +8,6 @@
 
 class CNobrelCommandLineInfo : public CCommandLineInfo {
 public:
-    // After the last argument the station's options take effect
-    // (ApplyStationOptions): InitInstance parses the command line once the
-    // framework has put up its message boxes and before the document is
-    // built, the one moment where the unattended mode can take them over.
     void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) override;
 
     CString m_strLogFile;     // --log FILE: log there without asking at start-up
@@ -28,7 +24,9 @@ private:
 };
 
 // Starts the unattended mode and the line capture as the options ask; a
-// capture file that cannot be created is reported in a message box.
+// capture file that cannot be created is reported in a message box. Called
+// by InitInstance after the framework has put up its message boxes and before
+// the document is built, where the unattended mode can take them over.
 void ApplyStationOptions(const CNobrelCommandLineInfo& info);
 
 // What is wrong with the station's options among argv[1..argc), or "" when

@@ -30,6 +30,7 @@ BOOL CNobrelApp::InitInstance()
                                           RUNTIME_CLASS(CNobrelView)));
     CNobrelCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
+    ApplyStationOptions(cmdInfo);
     CNobrelDoc::s_strNextLogFile = cmdInfo.m_strLogFile;
     return ProcessShellCommand(cmdInfo) ? TRUE : FALSE;
 }
