@@ -90,7 +90,8 @@ bool BlocksCameFromThePht(const Bytes& file, const Bytes& sent)
 {
     auto at = sent.begin();
     for (std::size_t b = 0; b < file.size(); b += kBlock) {
-        Bytes block(file.begin() + static_cast<std::ptrdiff_t>(b), file.begin() + static_cast<std::ptrdiff_t>(b + kBlock));
+        Bytes block(file.begin() + static_cast<std::ptrdiff_t>(b),
+                    file.begin() + static_cast<std::ptrdiff_t>(b + kBlock));
         BYTE check = 0;
         for (BYTE byte : block)
             check ^= byte;
@@ -148,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes written;
     {
         nobrel::fuzz::ScriptedStation station;
-        station.Line().OnWrite([&pht](nobrel::platform::ScriptedLine& line, std::span<const BYTE>) { pht.Answer(line); });
+        station.Line().OnWrite(
+            [&pht](nobrel::platform::ScriptedLine& line, std::span<const BYTE>) { pht.Answer(line); });
         doc.RetrieveImage(number);
         Check(doc.m_bReaderRun == 1, "a reader runs again");
         station.StopReader();

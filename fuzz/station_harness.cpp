@@ -128,11 +128,20 @@ void InitStation(int* argc, char*** argv, double clockRate)
     nobrel::platform::SetTestClock(1'000'000'000, clockRate);
 }
 
-CNobrelDoc& Doc() { return *TheWorld().doc; }
+CNobrelDoc& Doc()
+{
+    return *TheWorld().doc;
+}
 
-std::string ScratchPath(const std::string& name) { return QDir(Scratch().path()).filePath(QString::fromStdString(name)).toStdString(); }
+std::string ScratchPath(const std::string& name)
+{
+    return QDir(Scratch().path()).filePath(QString::fromStdString(name)).toStdString();
+}
 
-std::vector<Handoff> TakeHandoffs() { return std::exchange(TheWorld().taker->m_taken, {}); }
+std::vector<Handoff> TakeHandoffs()
+{
+    return std::exchange(TheWorld().taker->m_taken, {});
+}
 
 std::vector<std::string> TakeBoxes()
 {

@@ -49,8 +49,7 @@ template <class Clock> struct ReadPlan {
     typename Clock::duration interval{};
 };
 
-template <class Clock>
-ReadPlan<Clock> PlanRead(const COMMTIMEOUTS& t, DWORD count, typename Clock::time_point start)
+template <class Clock> ReadPlan<Clock> PlanRead(const COMMTIMEOUTS& t, DWORD count, typename Clock::time_point start)
 {
     using std::chrono::milliseconds;
     ReadPlan<Clock> plan;

@@ -33,7 +33,10 @@ struct LineClock {
     }
 };
 
-double RealSeconds(double clockSeconds) { return clockSeconds / ClockRate(); }
+double RealSeconds(double clockSeconds)
+{
+    return clockSeconds / ClockRate();
+}
 
 DCB FreshDcb()
 {

@@ -62,7 +62,7 @@ private:
     };
 
     // The port's side; each takes the lock.
-    bool Fill();                    // false once vanished
+    bool Fill(); // false once vanished
     std::size_t Take(BYTE* out, std::size_t n);
     bool Queued(DWORD& count, bool waitWhenEmpty);
     void Await(double clockSeconds);

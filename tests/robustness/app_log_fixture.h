@@ -34,11 +34,26 @@ inline std::string TempPath(const std::string& name)
 
 // CI runs as root, whom file permissions do not stop: a folder that does not
 // exist is what makes the log unwritable for everyone.
-inline std::string LogFolder() { return TempPath("no-such-folder"); }
-inline std::string LogPath() { return LogFolder() + "/pass.tlm"; }
+inline std::string LogFolder()
+{
+    return TempPath("no-such-folder");
+}
+inline std::string LogPath()
+{
+    return LogFolder() + "/pass.tlm";
+}
 
-inline CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-inline CNobrelView* View() { return dynamic_cast<CNobrelView*>(Frame()->GetActiveView()); }
-inline CNobrelDoc* Doc() { return View()->GetDocument(); }
+inline CMainFrame* Frame()
+{
+    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
+inline CNobrelView* View()
+{
+    return dynamic_cast<CNobrelView*>(Frame()->GetActiveView());
+}
+inline CNobrelDoc* Doc()
+{
+    return View()->GetDocument();
+}
 
 } // namespace nobrel::test

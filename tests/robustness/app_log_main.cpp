@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     // Ten times as fast: the view's one-second timer ticks every 100 ms.
     nobrel::platform::SetTestClock(1'800'000'000, 10.0);
 
-    auto boxes = nobrel::platform::SetMessageBoxHandler([](const nobrel::platform::MessageBoxRequest&) { return IDOK; });
+    auto boxes =
+        nobrel::platform::SetMessageBoxHandler([](const nobrel::platform::MessageBoxRequest&) { return IDOK; });
     auto files = nobrel::platform::SetFileDialogHandler([](CFileDialog& dlg) {
         dlg.SetResultPath(LogPath().c_str());
         return INT_PTR{IDOK};

@@ -60,7 +60,10 @@ public:
     std::size_t Size() const { return m_bytes; }
 
 private:
-    std::size_t Pick(std::size_t low, std::size_t high) { return std::uniform_int_distribution<std::size_t>(low, high)(m_random); }
+    std::size_t Pick(std::size_t low, std::size_t high)
+    {
+        return std::uniform_int_distribution<std::size_t>(low, high)(m_random);
+    }
 
     void Noise(std::size_t count, bool withoutLeads)
     {

@@ -101,7 +101,7 @@ TEST_F(ReaderCycles, AThousandStopsAndStartsLeaveNothingBehind)
     // Each hand-off exactly once: one stray byte and one frame in every four cycles.
     nobrel::test::PumpFor(50ms);
     const std::vector<nobrel::test::Handoff> taken(m_consumer->m_handoffs.begin() + static_cast<long>(handoffs),
-                                                    m_consumer->m_handoffs.end());
+                                                   m_consumer->m_handoffs.end());
     ASSERT_EQ(taken.size(), 500u);
     EXPECT_EQ(std::count(taken.begin(), taken.end(), nobrel::test::Handoff{WM_DOWNLINK_RAW, {0x41}}), 250);
     EXPECT_EQ(std::count(taken.begin(), taken.end(), nobrel::test::Handoff{WM_DOWNLINK_TELEMETRY, {14, 7}}), 250);

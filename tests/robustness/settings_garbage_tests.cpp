@@ -19,15 +19,17 @@ const ShownBox kNoRegistryData{"The registry does not contain serial port config
                                "No Registry Data", MB_ICONEXCLAMATION, false};
 
 const char* const kDcbValueNames[] = {
-    "DCBLength", "DCBBaudRate", "fBinary", "fParity", "fOutxCtsFlow", "fOutxDsrFlow", "fDtrControl",
-    "fDsrSensitivity", "fTXContinueOnXoff", "fOutX", "fInX", "fErrorChar", "fNull", "fRtsControl",
-    "fAbortOnError", "XonLim", "XoffLim", "ByteSize", "Parity", "StopBits", "XonChar", "XoffChar",
-    "ErrorChar", "EofChar", "EvtChar"};
+    "DCBLength",   "DCBBaudRate",     "fBinary",           "fParity",  "fOutxCtsFlow", "fOutxDsrFlow",
+    "fDtrControl", "fDsrSensitivity", "fTXContinueOnXoff", "fOutX",    "fInX",         "fErrorChar",
+    "fNull",       "fRtsControl",     "fAbortOnError",     "XonLim",   "XoffLim",      "ByteSize",
+    "Parity",      "StopBits",        "XonChar",           "XoffChar", "ErrorChar",    "EofChar",
+    "EvtChar"};
 
 // What people and broken editors leave behind: nothing of it is a number.
-const char* const kBadValues[] = {"fast", "", "1e3", "0x1C", "99999999999", "-99999999999", "12abc", "7,8",
-                                  "\\x41", "@Variant(\\0\\0\\0\\x7f)", "true", "--1", "1 2", "\xff\xfe", "NaN",
-                                  "\"\"", "@Invalid()", "\xe2\x88\x9e"};
+const char* const kBadValues[] = {"fast",         "",           "1e3",         "0x1C",     "99999999999",
+                                  "-99999999999", "12abc",      "7,8",         "\\x41",    "@Variant(\\0\\0\\0\\x7f)",
+                                  "true",         "--1",        "1 2",         "\xff\xfe", "NaN",
+                                  "\"\"",         "@Invalid()", "\xe2\x88\x9e"};
 
 std::string RandomBytes(std::mt19937& random, std::size_t n)
 {
@@ -41,8 +43,10 @@ std::string RandomBytes(std::mt19937& random, std::size_t n)
 // quotes, stray bytes, but no "Communications" section.
 std::string IniShapedGarbage(std::mt19937& random, std::size_t lines)
 {
-    const char* const pieces[] = {"[", "]", "=", "\\", "\"", ";", "#", "\r", "\t", ",", "@Variant(", ")", "%",
-                                  "User", "Recent File List", "General", "Port", "CallSign", "\\x", "\\0"};
+    const char* const pieces[] = {"[",         "]",    "=",        "\\",   "\"",
+                                  ";",         "#",    "\r",       "\t",   ",",
+                                  "@Variant(", ")",    "%",        "User", "Recent File List",
+                                  "General",   "Port", "CallSign", "\\x",  "\\0"};
     std::string s;
     for (std::size_t i = 0; i < lines; ++i) {
         for (std::size_t k = random() % 8; k > 0; --k)
@@ -52,7 +56,10 @@ std::string IniShapedGarbage(std::mt19937& random, std::size_t lines)
     return s;
 }
 
-bool SameDcb(const DCB& a, const DCB& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameDcb(const DCB& a, const DCB& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 class GarbageSettings : public nobrel::test::StationTest {
 protected:

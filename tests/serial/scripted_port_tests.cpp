@@ -23,7 +23,10 @@ using Bytes = std::vector<std::uint8_t>;
 // Ten times as fast: a time-out that held in real time would end at a tenth of the clock's reading.
 constexpr double kRate = 10.0;
 
-double clock_ms() { return nobrel::platform::ClockNow() * 1000.0; }
+double clock_ms()
+{
+    return nobrel::platform::ClockNow() * 1000.0;
+}
 
 struct ScriptedRead {
     BOOL ok = TRUE;
@@ -199,8 +202,8 @@ TEST_P(EndOfScript, IsASilentLineOrAVanishedDevice)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EndOfScript,
-                         ::testing::Values(EndCase{"silent", false}, EndCase{"vanished", true}), CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, EndOfScript, ::testing::Values(EndCase{"silent", false}, EndCase{"vanished", true}),
+                         CaseName());
 
 TEST_F(ScriptedPort, SettingsAreRefusedAsByADeviceAndKeptAsApplied)
 {
