@@ -4,6 +4,8 @@
 
 #include "telemetry_decoder.h"
 
+#include "clock.h"
+
 #include "phtsim/frames.h"
 #include "phtsim/script.h"
 
@@ -137,6 +139,9 @@ TEST_F(Noise, EveryFrameAfterAResynchronisationIsDecoded)
 {
     NoisyPass pass(20261222);
     pass.Build(kBytesPerSecond * kDuration.count());
+    // A second of the station's clock outlasts the test, so no wait ends on a
+    // second that ticks over between two bytes of one frame: bytes alone decide.
+    nobrel::platform::SetTestClock(1'000'000'000, 0.01);
     OpenStation();
     ASSERT_EQ(m_pDoc->m_bPortReady, 1);
     m_pDoc->StartReader();
