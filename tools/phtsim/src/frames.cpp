@@ -23,8 +23,13 @@ Bytes KindPayload(Kind kind)
 Bytes TelemetryFrame(std::span<const std::uint8_t> payload)
 {
     const std::size_t length = std::min(payload.size(), kMaxPayload);
-    Bytes frame{kTelemetryLead, static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
-    frame.insert(frame.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(length));
+    // Sized once and filled in place (growing a three-byte vector by insert
+    // trips a false -Warray-bounds in optimised GCC 12 builds).
+    Bytes frame(3 + length);
+    frame[0] = kTelemetryLead;
+    frame[1] = static_cast<std::uint8_t>(length & 0xFF);
+    frame[2] = static_cast<std::uint8_t>(length >> 8);
+    std::copy_n(payload.begin(), length, frame.begin() + 3);
     return frame;
 }
 

@@ -36,8 +36,9 @@ Script& Script::Noise(std::size_t count, std::uint32_t seed, bool exclude_leads)
 
 Script& Script::Cut(const Bytes& frame, std::size_t keep)
 {
-    const std::size_t n = std::min(keep, frame.size());
-    return Send(Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n)));
+    Bytes cut(std::min(keep, frame.size()));
+    std::copy_n(frame.begin(), cut.size(), cut.begin());
+    return Send(std::move(cut));
 }
 
 Bytes Script::Flatten() const
