@@ -1,6 +1,5 @@
 #include "command_line.h"
 #include "headless.h"
-#include "nobrel_app.h"
 #include "nobrel_resources.h"
 #include "signal_close.h"
 
@@ -65,8 +64,6 @@ int main(int argc, char** argv)
         nobrel::app::UseOffscreenPlatform();
     nobrel::app::CloseOnSignals();
     nobrel::res::RegisterResources();
-    // The application object lives in the application library; naming it links it in.
-    [[maybe_unused]] CWinApp* pApp = &theApp;
     const int code = AfxWinMain(argc, argv);
     StopLineCapture();
     return code;
