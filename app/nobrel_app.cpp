@@ -2,6 +2,7 @@
 
 #include "about_dlg.h"
 #include "command_line.h"
+#include "key_locks.h"
 #include "main_frame.h"
 #include "nobrel_doc.h"
 #include "nobrel_view.h"
@@ -23,6 +24,7 @@ CNobrelApp::CNobrelApp() = default;
 BOOL CNobrelApp::InitInstance()
 {
     Enable3dControls();
+    InstallKeyLockProvider();
     // The recent-file list is read once the key below is set, from where it was saved at the last exit.
     LoadStdProfileSettings(4);
     SetRegistryKey("TAVRIK-1");
