@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QTimer>
+
+#include <utility>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -127,6 +130,8 @@ CString IdlePromptText()
 }
 } // namespace nobrel::platform
 
+constexpr int kIdleUpdateMs = 200;
+
 struct CFrameWnd::State {
     QPointer<QMainWindow> main;
     std::vector<std::pair<UINT, QPointer<QAction>>> items;
@@ -138,6 +143,8 @@ struct CFrameWnd::State {
     std::vector<CControlBar*> bars;
     std::vector<CView*> views;
     QMetaObject::Connection idle;
+    QPointer<QTimer> idleTimer; // coalesces the idle updates
+    bool idleUpdated = false;   // the loop's next idle moment follows our own update
     DWORD dockStyle = 0;
     bool updating = false;
 };
@@ -194,11 +201,28 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, CCreate
         if (table->menuId == nIDResource)
             BuildAccelerators(*table);
     }
+    // The toolbar and status panes follow their commands when the event loop
+    // goes idle, at most a few times a second: a busy line makes the loop go
+    // idle after every hand-off, and updating every item each time would cost
+    // more than the hand-off itself.
+    m_state->idleTimer = new QTimer(main);
+    m_state->idleTimer->setSingleShot(true);
+    m_state->idleTimer->setInterval(kIdleUpdateMs);
+    QObject::connect(m_state->idleTimer, &QTimer::timeout, main, [main, state = m_state.get()] {
+        if (CFrameWnd* frame = FrameOf(main)) { // the state lives as long as its frame
+            frame->OnIdleUpdateCmdUI();
+            state->idleUpdated = true;
+        }
+    });
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        m_state->idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, main, [main] {
-            if (CFrameWnd* frame = FrameOf(main))
-                frame->OnIdleUpdateCmdUI();
-        });
+        m_state->idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, main,
+                                         [state = m_state.get()] {
+                                             // An idle moment that only follows our update needs no other.
+                                             if (std::exchange(state->idleUpdated, false))
+                                                 return;
+                                             if (state->idleTimer && !state->idleTimer->isActive())
+                                                 state->idleTimer->start();
+                                         });
 
     m_pCreateContext = pContext;
     const auto alive = WndPrivate::AliveToken(*this);
