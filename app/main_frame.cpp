@@ -107,26 +107,12 @@ void CMainFrame::OnUpdateViewHealth(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(m_pHistoryPanes && m_pHistoryPanes->HealthVisible() ? 1 : 0);
 }
 
-CNobrelView* CMainFrame::StationView() const
-{
-    if (m_pStationView)
-        return m_pStationView;
-    if (auto* pView = dynamic_cast<CNobrelView*>(GetActiveView()))
-        return pView;
-    CDocument* pDoc = GetActiveDocument();
-    if (!pDoc)
-        return nullptr;
-    for (CView* pView : pDoc->views())
-        if (auto* pStation = dynamic_cast<CNobrelView*>(pView))
-            return pStation;
-    return nullptr;
-}
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message < WM_USER || message > WM_USER + 2)
         return CFrameWnd::WindowProc(message, wParam, lParam);
-    CNobrelView* pView = StationView();
+    CNobrelView* pView = m_pStationView;
     if (!pView)
         return 0;
     if (message == WM_USER)

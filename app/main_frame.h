@@ -33,8 +33,8 @@ public:
     std::unique_ptr<CHistoryPanes> m_pHistoryPanes;
 
 private:
-    // The station view, whichever view is active (print preview included).
-    CNobrelView* StationView() const;
+    // The station view, kept when the frame creates it: the reader's
+    // hand-offs reach it whichever view is active (print preview included).
     CNobrelView* m_pStationView = nullptr;
 
     DECLARE_MESSAGE_MAP()
