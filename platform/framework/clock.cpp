@@ -15,6 +15,7 @@ struct TestClock {
 
 std::mutex g_clockLock;
 TestClock g_clock;
+std::atomic<unsigned long long> g_readings{0};
 
 } // namespace
 
@@ -30,6 +31,11 @@ void ResetClock()
 {
     std::lock_guard lock(g_clockLock);
     g_clock.active = false;
+}
+
+unsigned long long ClockReadings()
+{
+    return g_readings.load();
 }
 
 double ClockRate()
@@ -54,6 +60,7 @@ double ClockNow()
 CTime CTime::GetCurrentTime()
 {
     const double now = nobrel::platform::ClockNow();
+    ++g_readings; // counted once read: a reading counted holds the time before any change after it
     return CTime(static_cast<std::time_t>(now < 0 ? now - 1 : now));
 }
 

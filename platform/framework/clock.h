@@ -40,6 +40,10 @@ void SetTestClock(std::time_t start, double rate);
 void ResetClock();
 // The clock's reading in seconds with fractions (benchmarks and tests).
 double ClockNow();
+// How often CTime::GetCurrentTime has been read since the program started:
+// a test that moves its clock by hand waits on it to know that a wait under
+// test has taken its start time.
+unsigned long long ClockReadings();
 // Seconds of the clock per real second: 1 unless a test clock runs faster.
 // Window timers divide their periods by it.
 double ClockRate();
