@@ -18,7 +18,10 @@ constexpr int UPTIME_TEXT_SIZE = 13;
 
 class CDownlinkReader {
 public:
-    explicit CDownlinkReader(const ReaderParams& params) : m_p(params), m_hWnd(params.pMainWnd ? params.pMainWnd->GetSafeHwnd() : nullptr) {}
+    explicit CDownlinkReader(const ReaderParams& params)
+        : m_p(params), m_hWnd(params.pMainWnd ? params.pMainWnd->GetSafeHwnd() : nullptr)
+    {
+    }
     void Run();
 
 private:
@@ -114,7 +117,9 @@ void CDownlinkReader::OnTelemetryLead()
     // until a lead byte starts a new item.
     if (nLength > RX_BUFFER_SIZE)
         return;
-    if (nLength > 0 && (!WaitForQueued(nLength) || !Read(0, nLength, &nRead)))
+    // A frame without payload has nothing to wait for, but is handed off only
+    // while the reader runs, as every other frame.
+    if (nLength == 0 ? !Running() : (!WaitForQueued(nLength) || !Read(0, nLength, &nRead)))
         return;
     HandOff(nLength > 0 ? nRead : 0, WM_DOWNLINK_TELEMETRY);
 }

@@ -28,10 +28,23 @@ protected:
         return s;
     }
     std::vector<Handoff>& Handoffs() { return m_consumer->m_handoffs; }
+    // Bytes in the station's receive queue, asked from the test's thread.
+    DWORD Queued()
+    {
+        DWORD dwErrors = 0;
+        COMSTAT stat{};
+        return ClearCommError(m_pDoc->m_hComm, &dwErrors, &stat) ? stat.cbInQue : 0;
+    }
 };
 
-Handoff Raw(BYTE b) { return {WM_DOWNLINK_RAW, {b}}; }
-Handoff Telemetry(Bytes payload) { return {WM_DOWNLINK_TELEMETRY, std::move(payload)}; }
+Handoff Raw(BYTE b)
+{
+    return {WM_DOWNLINK_RAW, {b}};
+}
+Handoff Telemetry(Bytes payload)
+{
+    return {WM_DOWNLINK_TELEMETRY, std::move(payload)};
+}
 
 } // namespace
 
@@ -39,9 +52,10 @@ TEST_F(Reader, SplitsFramesStrayBytesAndUptime)
 {
     m_pDoc->StartReader();
     phtsim::Script script;
-    script.Send(phtsim::TelemetryFrame(Bytes{}))                      // L = 0
-        .Send({0x41})                                                   // stray
-        .Send(phtsim::MainVoltageFrame(7421))                           // kind 2
+    script
+        .Send(phtsim::TelemetryFrame(Bytes{}))                           // L = 0
+        .Send({0x41})                                                    // stray
+        .Send(phtsim::MainVoltageFrame(7421))                            // kind 2
         .Send(phtsim::UptimeFrame(std::string("012:04:33:51\0xyz", 16))) // text with a zero byte
         .Send({0xFE});
     m_pht->Play(script);
@@ -76,6 +90,46 @@ TEST_F(Reader, LeadByteWithNothingAfterIsDroppedWithinASecond)
     ASSERT_TRUE(WaitForHandoffs(1));
     nobrel::test::PumpFor(30ms);
     EXPECT_EQ(Handoffs(), std::vector<Handoff>{Raw(0x07)});
+}
+
+// The clock stands still until the reader waits for the rest of a frame and
+// has taken the wait's start; then it moves on by one second.
+TEST_F(Reader, FrameWhoseRestIsMissingIsDroppedWhenTheSecondChanges)
+{
+    struct Case {
+        const char* wait;
+        Bytes sent;
+        BYTE left; // queued while the reader waits; a stray byte once the frame is dropped
+    };
+    const Case cases[] = {{"length", {0x05, 0x01}, 0x01}, {"payload", {0x05, 0x02, 0x00, 0x07}, 0x07}};
+    m_pDoc->StartReader();
+    std::time_t now = 1'000'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        nobrel::platform::SetTestClock(now, 0);
+        Handoffs().clear();
+        m_pht->Send(c.sent);
+        ASSERT_TRUE(m_pht->WaitIdle());
+        ASSERT_TRUE(nobrel::test::PumpUntil([&] { return Queued() == 1; })); // the reader waits for more
+        const unsigned long long readings = nobrel::platform::ClockReadings();
+        ASSERT_TRUE(nobrel::test::PumpUntil([&] { return nobrel::platform::ClockReadings() > readings; }));
+        nobrel::test::PumpFor(20ms);
+        EXPECT_TRUE(Handoffs().empty());
+        nobrel::platform::SetTestClock(now + 1, 0);
+        ASSERT_TRUE(WaitForHandoffs(1, 2s));
+        EXPECT_EQ(Handoffs(), std::vector<Handoff>{Raw(c.left)});
+        now += 10;
+    }
+}
+
+TEST_F(Reader, UptimeTextIsTheLastThirteenBytesOfItsFrame)
+{
+    m_pDoc->StartReader();
+    m_pht->Send(phtsim::TelemetryFrame(Bytes(30, 0x41))); // leaves bytes behind the frame in the reader's buffer
+    m_pht->Send(phtsim::UptimeFrame(std::string("123:04:05:06Z")));
+    m_pht->Send({0x07});
+    ASSERT_TRUE(WaitForHandoffs(2));
+    EXPECT_EQ(Uptime(), "123:04:05:06Z");
 }
 
 TEST_F(Reader, UptimeFrameCutShortByAPauseIsLost)
@@ -165,7 +219,7 @@ TEST_F(Reader, VanishedDeviceGivesOneErrorBoxAndACleanStop)
     ASSERT_TRUE(nobrel::test::PumpUntil([&] { return m_boxes.Count() >= 1; }, 3s));
     nobrel::test::PumpFor(200ms);
     ASSERT_EQ(m_boxes.Count(), 1u);
-    EXPECT_EQ(m_boxes.Shown()[0], (nobrel::test::ShownBox{"Error Reading Port!!!", "Communications Error",
-                                                          MB_ICONERROR, true}));
+    EXPECT_EQ(m_boxes.Shown()[0],
+              (nobrel::test::ShownBox{"Error Reading Port!!!", "Communications Error", MB_ICONERROR, true}));
     m_pDoc->StopReader();
 }
