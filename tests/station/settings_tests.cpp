@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-using nobrel::test::ShownBox;
 using nobrel::test::SettingsSection;
+using nobrel::test::ShownBox;
 
 namespace {
 
@@ -43,13 +43,15 @@ TEST_F(Settings, FirstRunInstallsDefaultsAndWritesThemOnClose)
     CloseStation();
 
     const std::map<std::string, std::string> expected = {
-        {"Port", "COM1"},       {"DCBLength", "28"},      {"DCBBaudRate", "38400"},     {"fBinary", "1"},
-        {"fParity", "0"},       {"fOutxCtsFlow", "1"},    {"fOutxDsrFlow", "0"},        {"fDtrControl", "1"},
-        {"fDsrSensitivity", "0"}, {"fTXContinueOnXoff", "0"}, {"fOutX", "0"},          {"fInX", "0"},
-        {"fErrorChar", "0"},    {"fNull", "0"},           {"fRtsControl", "2"},         {"fAbortOnError", "0"},
-        {"XonLim", "65535"},    {"XoffLim", "65535"},     {"ByteSize", "8"},            {"Parity", "0"},
-        {"StopBits", "0"},      {"XonChar", "17"},        {"XoffChar", "19"},           {"ErrorChar", "0"},
-        {"EofChar", "0"},       {"EvtChar", "0"}};
+        {"Port", "COM1"},           {"DCBLength", "28"},  {"DCBBaudRate", "38400"},
+        {"fBinary", "1"},           {"fParity", "0"},     {"fOutxCtsFlow", "1"},
+        {"fOutxDsrFlow", "0"},      {"fDtrControl", "1"}, {"fDsrSensitivity", "0"},
+        {"fTXContinueOnXoff", "0"}, {"fOutX", "0"},       {"fInX", "0"},
+        {"fErrorChar", "0"},        {"fNull", "0"},       {"fRtsControl", "2"},
+        {"fAbortOnError", "0"},     {"XonLim", "65535"},  {"XoffLim", "65535"},
+        {"ByteSize", "8"},          {"Parity", "0"},      {"StopBits", "0"},
+        {"XonChar", "17"},          {"XoffChar", "19"},   {"ErrorChar", "0"},
+        {"EofChar", "0"},           {"EvtChar", "0"}};
     EXPECT_EQ(SettingsSection("Communications"), expected);
 }
 
@@ -86,6 +88,47 @@ TEST_F(Settings, StoredValuesAreReadThroughTheirWidths)
         EXPECT_EQ(m_pDoc->m_bSettingsDirty, 0);
         CloseStation();
     }
+}
+
+TEST_F(Settings, EachMissingValueTakesItsDefault)
+{
+    nobrel::test::WriteSettings("[Communications]\nPort=NoSuchPort\n");
+    Open();
+    const DCB& d = m_pDoc->m_dcb;
+    const struct {
+        const char* member;
+        long long read;
+        long long expected;
+    } rows[] = {
+        {"DCBlength", d.DCBlength, 28},
+        {"BaudRate", d.BaudRate, 9600},
+        {"fBinary", d.fBinary, 1},
+        {"fParity", d.fParity, 1},
+        {"fOutxCtsFlow", d.fOutxCtsFlow, 1},
+        {"fOutxDsrFlow", d.fOutxDsrFlow, 1},
+        {"fDtrControl", d.fDtrControl, 1},
+        {"fDsrSensitivity", d.fDsrSensitivity, 1},
+        {"fTXContinueOnXoff", d.fTXContinueOnXoff, 1},
+        {"fOutX", d.fOutX, 1},
+        {"fInX", d.fInX, 1},
+        {"fErrorChar", d.fErrorChar, 1},
+        {"fNull", d.fNull, 0},
+        {"fRtsControl", d.fRtsControl, 2},
+        {"fAbortOnError", d.fAbortOnError, 1},
+        {"XonLim", d.XonLim, 1},
+        {"XoffLim", d.XoffLim, 1},
+        {"ByteSize", d.ByteSize, 8},
+        {"Parity", d.Parity, 0},
+        {"StopBits", d.StopBits, 0},
+        {"XonChar", d.XonChar, 12},
+        {"XoffChar", d.XoffChar, 13},
+        {"ErrorChar", d.ErrorChar, 32},
+        {"EofChar", d.EofChar, 10},
+        {"EvtChar", d.EvtChar, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.read, row.expected) << row.member;
+    EXPECT_EQ(m_pDoc->m_bSettingsDirty, 0);
 }
 
 TEST_F(Settings, ExtendedCharactersSurviveASaveAndLoad)
@@ -141,7 +184,7 @@ TEST_F(Settings, RefusedLineSettingsAreReportedWithTheirErrorCode)
     Open();
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0], (ShownBox{"Unable to set communications parameters!\n Error Code: 87",
-                                           "Unable to set communications parameters", MB_ICONERROR, false}));
+                                            "Unable to set communications parameters", MB_ICONERROR, false}));
     EXPECT_NE(m_pDoc->m_hComm, INVALID_HANDLE_VALUE); // the port stays open
     EXPECT_EQ(m_pDoc->m_bPortReady, 0);
 }
