@@ -24,6 +24,7 @@ private:
     void Send(BYTE byte);
     void Read(DWORD nBytes);
     void Drain();
+    void DrainAfterRequest();
     bool WaitForQueued(DWORD nMoreThan, long long nSeconds);
     void WaitSeconds(long long nSeconds);
     bool ChooseFile();
@@ -69,6 +70,14 @@ void CImageTransfer::Drain()
 {
     for (DWORD queued = Poll(); queued != 0; queued = Poll())
         Read(queued);
+}
+
+// Each read asks for the whole buffer and returns on the line's interval
+// time-out, taking with it what still trickles in after the request.
+void CImageTransfer::DrainAfterRequest()
+{
+    while (Poll() != 0)
+        Read(IMAGE_BUFFER_SIZE);
 }
 
 bool CImageTransfer::WaitForQueued(DWORD nMoreThan, long long nSeconds)
@@ -146,7 +155,7 @@ bool CImageTransfer::Exchange()
 {
     Send(IMAGE_REQUEST);
     WaitSeconds(5);
-    Drain();
+    DrainAfterRequest();
     if (!ChooseFile()) {
         Send(IMAGE_NONE);
         return false;

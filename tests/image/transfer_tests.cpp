@@ -5,15 +5,40 @@
 #include "file_dialog.h"
 
 #include "phtsim/image_store.h"
+#include "scripted_port.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <thread>
 
 using namespace std::chrono_literals;
+using nobrel::test::ShownBox;
 using phtsim::Bytes;
 
 namespace {
+
+constexpr std::time_t kStart = 2'000'000'000;
+const ShownBox kTimedOut{"Timed Out Waiting for Response From PHT!", "Where's PHT???", MB_ICONERROR, false};
+
+// For a thread of the test's own while the transfer blocks the test's thread.
+bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    return done();
+}
+
+// Once the clock has been read again, a wait begun before has its start.
+bool ClockReadAgain()
+{
+    const unsigned long long readings = nobrel::platform::ClockReadings();
+    return Until([&] { return nobrel::platform::ClockReadings() > readings; }, 5s);
+}
 
 class Transfer : public nobrel::test::StationTest {
 protected:
@@ -38,7 +63,14 @@ protected:
         nobrel::platform::SetFileDialogHandler(m_previous);
         StationTest::TearDown();
     }
-    static void SetClockRate(double rate) { nobrel::platform::SetTestClock(2'000'000'000, rate); }
+    static void SetClockRate(double rate) { nobrel::platform::SetTestClock(kStart, rate); }
+    // Bytes in the station's receive queue, asked while the transfer waits.
+    DWORD Queued() const
+    {
+        DWORD dwErrors = 0;
+        COMSTAT stat{};
+        return ClearCommError(m_pDoc->m_hComm, &dwErrors, &stat) ? stat.cbInQue : 0;
+    }
 
     Bytes FileBytes() const
     {
@@ -134,7 +166,8 @@ TEST_F(Transfer, AnswersOtherThan0xFFAccept)
 TEST_F(Transfer, RefusalIsReportedAndLeavesNoFile)
 {
     EXPECT_FALSE(m_pDoc->RetrieveImage(7)); // phtsim holds 0..2 and refuses the rest
-    const std::vector<nobrel::test::ShownBox> expected = {{"PHT said no to transfer.", "Bad Image", MB_ICONERROR, false}};
+    const std::vector<nobrel::test::ShownBox> expected = {
+        {"PHT said no to transfer.", "Bad Image", MB_ICONERROR, false}};
     EXPECT_EQ(m_boxes.Shown(), expected);
     EXPECT_FALSE(FileExists());
     ExpectLineGivenBack();
@@ -243,4 +276,111 @@ TEST_F(Transfer, UnwritableFolderIsReportedBeforeTheNumberGoesOut)
     EXPECT_EQ(m_boxes.Shown()[0].caption, "Image File Error");
     EXPECT_NE(m_boxes.Shown()[0].text.find(m_file), std::string::npos);
     ExpectLineGivenBack();
+}
+
+TEST_F(Transfer, BlocksComeAt57600BaudIntoTheRawFileTheSaveDialogAskedFor)
+{
+    DWORD nBaud = 0;
+    nobrel::platform::SetFileDialogHandler([&](CFileDialog& dlg) {
+        EXPECT_FALSE(dlg.IsOpenDialog());
+        EXPECT_EQ(dlg.GetDefExt(), "RAW");
+        EXPECT_EQ(dlg.GetInitialFileName(), "");
+        EXPECT_EQ(dlg.m_ofn.Flags, DWORD{OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT});
+        EXPECT_EQ(dlg.GetFilter(), "*.Raw|*.Raw||");
+        EXPECT_EQ(dlg.GetTitle(), "Save As");
+        EXPECT_EQ(dlg.GetParentWnd(), nullptr);
+        // Window messages are next processed with the first block stored.
+        QTimer::singleShot(0, [&] {
+            DCB dcb{};
+            GetCommState(m_pDoc->m_hComm, &dcb);
+            nBaud = dcb.BaudRate;
+        });
+        dlg.SetResultPath(m_file.c_str());
+        return INT_PTR{IDOK};
+    });
+    EXPECT_TRUE(m_pDoc->RetrieveImage(1));
+    EXPECT_EQ(nBaud, 57600u);
+    EXPECT_TRUE(FileBytes() == Source(1));
+    ExpectLineGivenBack();
+}
+
+// The clock stands still through the wait after the request, moved on by
+// hand once the wait has its start: a byte that comes in the wait's fifth
+// second is drained with the rest, not taken for the answer.
+TEST_F(Transfer, ByteInTheLastSecondOfTheWaitAfterTheRequestIsDrained)
+{
+    phtsim::ImageFaults faults;
+    faults.mute = true;
+    SetFaults(faults);
+    nobrel::platform::SetTestClock(kStart, 0);
+    bool bInWait = false;
+    std::thread pht([&] {
+        bInWait = m_pht->WaitForReceived(1, 5s) && ClockReadAgain();
+        if (bInWait) {
+            nobrel::platform::SetTestClock(kStart + 4, 0);
+            m_pht->Send({0xFF});
+            Until([&] { return Queued() > 0; }, 2s);
+        }
+        nobrel::platform::SetTestClock(kStart + 5, 50.0);
+    });
+    const BOOL bResult = m_pDoc->RetrieveImage(0);
+    pht.join();
+    ASSERT_TRUE(bInWait);
+    EXPECT_FALSE(bResult);
+    EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>{kTimedOut});
+    EXPECT_EQ(Sent(), (Bytes{'D', 0}));
+}
+
+// The clock stands still from the save dialog on, moved on by hand once the
+// wait for the answer has its start.
+TEST_F(Transfer, AnswerTwoSecondsAfterTheNumberIsTooLate)
+{
+    phtsim::ImageFaults faults;
+    faults.mute = true;
+    SetFaults(faults);
+    SetClockRate(50.0);
+    nobrel::platform::SetFileDialogHandler([this](CFileDialog& dlg) {
+        nobrel::platform::SetTestClock(kStart + 100, 0);
+        dlg.SetResultPath(m_file.c_str());
+        return INT_PTR{IDOK};
+    });
+    bool bInWait = false;
+    std::thread pht([&] {
+        bInWait = m_pht->WaitForReceived(2, 5s) && ClockReadAgain();
+        if (bInWait) {
+            nobrel::platform::SetTestClock(kStart + 102, 0);
+            Until([&] { return m_boxes.Count() > 0; }, 2s);
+        }
+        m_pht->Send({0x00}); // the answer, late
+        Until([&] { return m_boxes.Count() > 0 || FileExists(); }, 2s);
+        nobrel::platform::SetTestClock(kStart + 103, 2000.0);
+    });
+    const BOOL bResult = m_pDoc->RetrieveImage(0);
+    pht.join();
+    ASSERT_TRUE(bInWait);
+    EXPECT_FALSE(bResult);
+    EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>{kTimedOut});
+    EXPECT_FALSE(FileExists());
+}
+
+// A scripted far end that vanishes once the station has read the byte it
+// sent after the request: the drain's read, waiting for more, fails.
+TEST_F(Transfer, FailedReadIsReportedAndTheExchangeGoesOn)
+{
+    m_pDoc->StopReader();
+    CloseHandle(m_pDoc->m_hComm);
+    auto line = std::make_shared<nobrel::platform::ScriptedLine>();
+    m_pDoc->m_hComm = nobrel::platform::OpenScriptedPort(line);
+    ASSERT_NE(m_pDoc->m_hComm, INVALID_HANDLE_VALUE);
+    line->OnWrite([](nobrel::platform::ScriptedLine& l, std::span<const BYTE> written) {
+        if (written.size() == 1 && written[0] == 'D') {
+            l.Send(Bytes{0x41});
+            l.VanishWhenDone();
+        }
+    });
+    EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    const std::vector<ShownBox> expected = {{"Error Reading Port!!!", "Communications Error", MB_ICONERROR, false},
+                                            kTimedOut};
+    EXPECT_EQ(m_boxes.Shown(), expected); // then the number went out, to a line that had gone
+    EXPECT_FALSE(FileExists());
 }
