@@ -141,8 +141,12 @@ TEST(DataExchangeTest, ComboSelectsTheFirstEntryBeginningWithTheTextElseShowsThe
         const char* value;
         int selected; // in the sorted list COM1, COM2, COM3
         const char* shown;
-    } cases[] = {{"COM2", 1, "COM2"}, {"com3", 2, "COM3"}, {"COM", 0, "COM1"}, {"COM5", -1, "COM5"},
-                 {"/dev/ttyUSB0", -1, "/dev/ttyUSB0"}, {"", -1, ""}};
+    } cases[] = {{"COM2", 1, "COM2"},
+                 {"com3", 2, "COM3"},
+                 {"COM", 0, "COM1"},
+                 {"COM5", -1, "COM5"},
+                 {"/dev/ttyUSB0", -1, "/dev/ttyUSB0"},
+                 {"", 0, "COM1"}};
     for (const auto& c : cases) {
         ExchangeDialog dlg;
         dlg.m_strPort = c.value;

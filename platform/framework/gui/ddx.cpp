@@ -14,7 +14,10 @@ using namespace nobrel::platform;
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // An optionally signed decimal with blanks around it, within [minValue, maxValue].
 std::optional<long long> ParseDecimal(const std::string& text, long long minValue, long long maxValue)
@@ -50,7 +53,10 @@ void Complain(CDataExchange* pDX, LPCSTR lpszText)
     pDX->Fail();
 }
 
-QComboBox* ComboOf(CWnd* pWnd) { return pWnd ? qobject_cast<QComboBox*>(pWnd->GetWidget()) : nullptr; }
+QComboBox* ComboOf(CWnd* pWnd)
+{
+    return pWnd ? qobject_cast<QComboBox*>(pWnd->GetWidget()) : nullptr;
+}
 
 } // namespace
 
@@ -171,8 +177,9 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
         return;
     }
     const QString text = ToQt(value);
+    // Every entry begins with an empty text: the first is selected.
     int found = -1;
-    for (int i = 0; !text.isEmpty() && i < combo->count() && found < 0; ++i)
+    for (int i = 0; i < combo->count() && found < 0; ++i)
         if (combo->itemText(i).startsWith(text, Qt::CaseInsensitive))
             found = i;
     combo->setCurrentIndex(found);
