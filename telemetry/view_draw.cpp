@@ -2,6 +2,9 @@
 // printer and preview.
 #include "nobrel_view.h"
 
+#include <QByteArray>
+#include <QString>
+
 CTelemetryLines FormatTelemetryLines(const TelemetryRecord& r)
 {
     CTelemetryLines t;
@@ -52,5 +55,8 @@ void CNobrelView::OnDraw(CDC* pDC)
     pDoc->m_csRx.Lock();
     const CString strUptime = pDoc->m_strUptime;
     pDoc->m_csRx.Unlock();
-    pDC->TextOut(0, 15 * h, strUptime);
+    // Each byte of the uptime is a character of its own, as the log writes it;
+    // TextOut takes UTF-8.
+    const QByteArray uptime = QString::fromLatin1(strUptime, strUptime.GetLength()).toUtf8();
+    pDC->TextOut(0, 15 * h, uptime.constData(), static_cast<int>(uptime.size()));
 }

@@ -5,6 +5,10 @@
 
 #include "phtsim/frames.h"
 
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+
 #include <cstring>
 
 using namespace nobrel::test;
@@ -40,6 +44,50 @@ public:
 
 private:
     CPoint m_at{0, 0};
+};
+
+// Paints nothing and keeps every text as the painter was given it.
+class TextCapture : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<QString>& Texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1000;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 264;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 96; // dots per inch
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back(item.text()); }
+        Type type() const override { return User; }
+        std::vector<QString> texts;
+    };
+    mutable Engine m_engine;
 };
 
 TelemetryRecord KnownRecord()
@@ -135,6 +183,43 @@ TEST_F(ViewTest, UptimeIsDrawnAsReceived)
     EXPECT_EQ(Draw(16).back().text, "123:04:05:06");
 }
 
+TEST_F(ViewTest, UptimeBytesAreDrawnOneCharacterEach)
+{
+    const CString strUptime("123:04:\xE9\xFF:06\x7F");
+    Doc()->m_csRx.Lock();
+    const CString strSaved = Doc()->m_strUptime;
+    Doc()->m_strUptime = strUptime;
+    Doc()->m_csRx.Unlock();
+    TextCapture device;
+    {
+        QPainter painter(&device);
+        CDC dc(&painter);
+        View()->OnDraw(&dc);
+    }
+    Doc()->m_csRx.Lock();
+    Doc()->m_strUptime = strSaved;
+    Doc()->m_csRx.Unlock();
+    ASSERT_FALSE(device.Texts().empty());
+    EXPECT_EQ(device.Texts().back(), QString::fromLatin1(strUptime, strUptime.GetLength()));
+}
+
+TEST_F(ViewTest, LineHeightIsTheFontCharacterHeight)
+{
+    CClientDC dc(View());
+    TEXTMETRIC tm{};
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    const int h = tm.tmHeight;
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(View()->m_nLineHeight, h);
+    RecordingDC recording;
+    View()->OnDraw(&recording);
+    std::vector<int> rules, texts;
+    for (const auto& item : recording.m_items)
+        (item.rule ? rules : texts).push_back(item.y1);
+    EXPECT_EQ(rules, (std::vector<int>{h / 2, 2 * h + h / 2, 5 * h + h / 2, 7 * h + h / 2, 11 * h + h / 2}));
+    EXPECT_EQ(texts, (std::vector<int>{h, 3 * h, 4 * h, 6 * h, 8 * h, 9 * h, 10 * h, 15 * h}));
+}
+
 TEST_F(ViewTest, WiderWindowLengthensTheRules)
 {
     Frame()->MoveWindow(0, 0, 900, 500);
@@ -169,5 +254,13 @@ TEST_F(ViewTest, OneRedrawAndOneLogLinePerTickWithNewTelemetry)
         added = added.substr(added.find("CallSign\n ") + 10);
     EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1);
     EXPECT_NE(added.find(", 7000, 250, "), std::string::npos);
+
+    // Later updates of the run come without a header.
+    SendTelemetry({phtsim::MainVoltageFrame(7001)});
+    View()->OnTimer(1);
+    const std::string next = ReadFile(log).substr(after.size());
+    EXPECT_EQ(std::count(next.begin(), next.end(), '\n'), 1);
+    EXPECT_EQ(next.find("Month"), std::string::npos);
+    EXPECT_NE(next.find(", 7001, 250, "), std::string::npos);
     View()->SetTimer(1, 1000, nullptr);
 }
