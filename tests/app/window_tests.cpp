@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QTest>
 
 using namespace nobrel::test;
 using namespace std::chrono_literals;
@@ -29,7 +30,122 @@ bool MenuEnabled(UINT nID)
     return pAction && pAction->isEnabled();
 }
 
+// Stands in for the active view and takes every command, keeping its id.
+class CommandProbe : public CView {
+public:
+    void OnDraw(CDC*) override {}
+    BOOL OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override
+    {
+        if (!pCmdUI)
+            m_ids.push_back(nID);
+        return TRUE;
+    }
+    std::vector<UINT> m_ids;
+};
+
 } // namespace
+
+TEST_F(Window, EachAcceleratorKeyIssuesItsCommand)
+{
+    const struct {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        UINT nID;
+    } rows[] = {
+        {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, 57600},
+        {"Ctrl+O", Qt::Key_O, Qt::ControlModifier, 57601},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, 57603},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, 57607},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, 57643},
+        {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, 57635},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, 57634},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, 57637},
+        {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, 57643},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, 57635},
+        {"Ctrl+Insert", Qt::Key_Insert, Qt::ControlModifier, 57634},
+        {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, 57637},
+        {"F6", Qt::Key_F6, Qt::NoModifier, 57680},
+        {"Shift+F6", Qt::Key_F6, Qt::ShiftModifier, 57681},
+    };
+    QWidget* pWindow = Frame()->GetWidget();
+    pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pWindow));
+    CView* pView = Frame()->GetActiveView();
+    CommandProbe probe;
+    Frame()->SetActiveView(&probe, FALSE);
+    for (const auto& row : rows) {
+        probe.m_ids.clear();
+        QTest::keyClick(pWindow, row.key, row.modifiers);
+        EXPECT_EQ(probe.m_ids, std::vector<UINT>{row.nID}) << row.keys;
+    }
+    Frame()->SetActiveView(pView, FALSE);
+}
+
+TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
+{
+    const std::pair<UINT, const char*> menu[] = {
+        {0, "&File"},
+        {57600, "&New\tCtrl+N"},
+        {57601, "&Open...\tCtrl+O"},
+        {57603, "&Save\tCtrl+S"},
+        {57604, "Save &As..."},
+        {0, nullptr},
+        {57607, "&Print...\tCtrl+P"},
+        {57609, "Print Pre&view"},
+        {57606, "P&rint Setup..."},
+        {0, nullptr},
+        {ID_FILE_CAPTURE, "Capture &Line to File..."},
+        {0, nullptr},
+        {57616, "Recent File"},
+        {0, nullptr},
+        {57665, "E&xit"},
+        {0, "&Edit"},
+        {32771, "Com&munications"},
+        {32776, "&User Profile"},
+        {0, nullptr},
+        {57635, "Cu&t\tCtrl+X"},
+        {57634, "&Copy\tCtrl+C"},
+        {57637, "&Paste\tCtrl+V"},
+        {0, "&Image"},
+        {32773, "&Request an Image..."},
+        {0, "&View"},
+        {59392, "&Toolbar"},
+        {59393, "&Status Bar"},
+        {0, nullptr},
+        {ID_VIEW_GRAPHS, "Telemetry &Graphs"},
+        {ID_VIEW_HEALTH, "&Health"},
+        {0, "&Help"},
+        {57664, "&About Nobrel..."},
+    };
+    const nobrel::platform::ResourceTable* pTable = nobrel::platform::AfxGetResources();
+    ASSERT_EQ(pTable->nMenu, static_cast<int>(std::size(menu)));
+    for (int i = 0; i < pTable->nMenu; ++i) {
+        const nobrel::platform::MenuEntry& e = pTable->menu[i];
+        EXPECT_EQ(e.nID, menu[i].first) << i;
+        EXPECT_STREQ(e.text, menu[i].second) << i;
+        EXPECT_EQ(e.flags, e.nID == 57616 ? MF_GRAYED : 0u) << i;
+    }
+
+    const std::pair<UINT, const char*> buttons[] = {
+        {57600, "New"},   {57601, "Open"}, {57603, "Save"},  {0, nullptr},     {57635, "Cut"}, {57634, "Copy"},
+        {57637, "Paste"}, {0, nullptr},    {57607, "Print"}, {57664, "About"}, {0, nullptr},   {32773, "Request Image"},
+    };
+    CToolBar& toolbar = Frame()->m_wndToolBar;
+    ASSERT_EQ(toolbar.GetCount(), static_cast<int>(std::size(buttons)));
+    for (int i = 0; i < toolbar.GetCount(); ++i) {
+        EXPECT_EQ(toolbar.GetItemID(i), buttons[i].first) << i;
+        if (buttons[i].second) {
+            EXPECT_EQ(toolbar.GetButtonAction(buttons[i].first)->toolTip(), QString::fromUtf8(buttons[i].second)) << i;
+        }
+    }
+
+    const UINT panes[] = {0, 59137, 59138, 59139};
+    CStatusBar& status = Frame()->m_wndStatusBar;
+    ASSERT_EQ(status.GetCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(status.GetItemID(i), panes[i]) << i;
+}
 
 TEST_F(Window, CaptionNeverShowsTheDocument)
 {
@@ -60,7 +176,8 @@ TEST_F(Window, ClipboardCommandsAreGreyedAndUnhandledKeysDoNothing)
         ASSERT_NE(pButton, nullptr);
         EXPECT_FALSE(pButton->isEnabled()) << nID;
     }
-    for (UINT nID : {ID_FILE_NEW, UINT{ID_EDIT_COMMUNICATIONS}, UINT{ID_EDIT_USERPROFILE}, UINT{ID_IMAGE_REQUEST}, ID_APP_ABOUT})
+    for (UINT nID :
+         {ID_FILE_NEW, UINT{ID_EDIT_COMMUNICATIONS}, UINT{ID_EDIT_USERPROFILE}, UINT{ID_IMAGE_REQUEST}, ID_APP_ABOUT})
         EXPECT_TRUE(MenuEnabled(nID)) << nID;
     EXPECT_FALSE(Frame()->TranslateAccelerator(FVIRTKEY | FCONTROL, 'Z'));
     EXPECT_FALSE(Frame()->TranslateAccelerator(FVIRTKEY | FALT, VK_BACK));
