@@ -314,10 +314,12 @@ TEST_F(Transfer, ByteInTheLastSecondOfTheWaitAfterTheRequestIsDrained)
     SetFaults(faults);
     nobrel::platform::SetTestClock(kStart, 0);
     bool bInWait = false;
+    bool bStillWaiting = false;
     std::thread pht([&] {
         bInWait = m_pht->WaitForReceived(1, 5s) && ClockReadAgain();
         if (bInWait) {
             nobrel::platform::SetTestClock(kStart + 4, 0);
+            bStillWaiting = !m_pht->WaitForReceived(2, 200ms); // no number yet
             m_pht->Send({0xFF});
             Until([&] { return Queued() > 0; }, 2s);
         }
@@ -326,6 +328,7 @@ TEST_F(Transfer, ByteInTheLastSecondOfTheWaitAfterTheRequestIsDrained)
     const BOOL bResult = m_pDoc->RetrieveImage(0);
     pht.join();
     ASSERT_TRUE(bInWait);
+    EXPECT_TRUE(bStillWaiting);
     EXPECT_FALSE(bResult);
     EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>{kTimedOut});
     EXPECT_EQ(Sent(), (Bytes{'D', 0}));
@@ -372,6 +375,7 @@ TEST_F(Transfer, FailedReadIsReportedAndTheExchangeGoesOn)
     auto line = std::make_shared<nobrel::platform::ScriptedLine>();
     m_pDoc->m_hComm = nobrel::platform::OpenScriptedPort(line);
     ASSERT_NE(m_pDoc->m_hComm, INVALID_HANDLE_VALUE);
+    SetClockRate(2000.0); // the script keeps the station's clock: no wait depends on the machine
     line->OnWrite([](nobrel::platform::ScriptedLine& l, std::span<const BYTE> written) {
         if (written.size() == 1 && written[0] == 'D') {
             l.Send(Bytes{0x41});
