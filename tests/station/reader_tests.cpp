@@ -2,9 +2,12 @@
 #include "station_fixture.h"
 
 #include "clock.h"
+#include "line_capture.h"
 
 #include "phtsim/frames.h"
 #include "phtsim/script.h"
+
+#include <thread>
 
 using namespace std::chrono_literals;
 using nobrel::test::Handoff;
@@ -45,6 +48,31 @@ Handoff Telemetry(Bytes payload)
 {
     return {WM_DOWNLINK_TELEMETRY, std::move(payload)};
 }
+
+// Watches the bytes the port takes in from the device, on the reader's thread:
+// when the wait for a frame's length takes in the length, one more byte is
+// put on the line, so that the read of the length takes it in too; then the
+// reader is told to stop, as StopReader would between that read and the hand-off.
+class StopInTheLengthRead : public nobrel::platform::LineCapture {
+public:
+    StopInTheLengthRead(CNobrelDoc& doc, phtsim::Terminal& pht) : m_doc(doc), m_pht(pht) {}
+    void OnReceived(const BYTE* data, std::size_t size, std::chrono::steady_clock::time_point) override
+    {
+        const Bytes chunk(data, data + size);
+        if (chunk == Bytes{0x00, 0x00}) {
+            m_pht.Send({0x41});
+            m_pht.WaitIdle();
+            std::this_thread::sleep_for(50ms); // through the terminal into the device
+        } else if (chunk == Bytes{0x41}) {
+            m_doc.m_bFramePending = 0;
+            m_doc.m_bReaderRun = 0;
+        }
+    }
+
+private:
+    CNobrelDoc& m_doc;
+    phtsim::Terminal& m_pht;
+};
 
 } // namespace
 
@@ -120,6 +148,24 @@ TEST_F(Reader, FrameWhoseRestIsMissingIsDroppedWhenTheSecondChanges)
         EXPECT_EQ(Handoffs(), std::vector<Handoff>{Raw(c.left)});
         now += 10;
     }
+}
+
+TEST_F(Reader, FrameWithoutPayloadIsNotHandedOffOnceTheReaderIsStopped)
+{
+    nobrel::platform::SetLineCapture(std::make_shared<StopInTheLengthRead>(*m_pDoc, *m_pht));
+    nobrel::platform::SetTestClock(1'000'000, 0); // the length wait cannot time out
+    m_pDoc->StartReader();
+    const unsigned long long readings = nobrel::platform::ClockReadings();
+    m_pht->Send({0x05});
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return nobrel::platform::ClockReadings() > readings; }));
+    m_pht->Send({0x00, 0x00});
+    const bool bStopped = nobrel::test::PumpUntil([&] { return m_pDoc->m_bReaderRun == 0; });
+    m_pDoc->StopReader();
+    nobrel::platform::SetLineCapture(nullptr);
+    ASSERT_TRUE(bStopped);
+    nobrel::test::PumpFor(50ms);
+    EXPECT_TRUE(Handoffs().empty());
+    EXPECT_EQ(m_pDoc->m_bFramePending, 0);
 }
 
 TEST_F(Reader, UptimeTextIsTheLastThirteenBytesOfItsFrame)
