@@ -1,7 +1,11 @@
 #include "profile.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,6 +20,13 @@ QString AsText(const QVariant& value)
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList().join(QStringLiteral(", "));
     return value.toString();
+}
+
+// A regular file, or nothing yet: what QSettings may read and replace.
+bool UsableFile(const CString& strPath)
+{
+    struct stat info {};
+    return ::stat(strPath, &info) != 0 || S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -38,16 +49,43 @@ void CProfileStore::SetApplicationName(LPCSTR lpszAppName)
 
 void CProfileStore::Reopen()
 {
-    m_pSettings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                              QString::fromUtf8(m_strKey.str()), QString::fromUtf8(m_strApp.str()));
+    m_pSettings.reset();
+    m_bRefused = FALSE;
+    m_strFile.Empty();
+    if (m_strKey.IsEmpty())
+        return;
+    // Where QSettings keeps <key>/<app> for the user, named here so that the
+    // file is looked at before QSettings reads it (it does so when built).
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+                         QString::fromUtf8(m_strKey.str()) + QLatin1Char('/') + QString::fromUtf8(m_strApp.str()) +
+                         QLatin1String(".conf");
+    m_strFile = CString(QFile::encodeName(file).toStdString());
+    Synced();
+}
+
+QSettings* CProfileStore::Synced()
+{
+    if (m_bRefused || m_strFile.IsEmpty())
+        return nullptr;
+    if (!UsableFile(m_strFile)) {
+        // Every change was synced as it was made, so nothing is written as it goes.
+        m_pSettings.reset();
+        m_bRefused = TRUE;
+        return nullptr;
+    }
+    if (!m_pSettings)
+        m_pSettings = std::make_unique<QSettings>(QFile::decodeName(m_strFile.str().c_str()), QSettings::IniFormat);
+    else
+        m_pSettings->sync(); // the file may have been edited since
+    return m_pSettings.get();
 }
 
 UINT CProfileStore::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault)
 {
-    if (!m_pSettings)
+    QSettings* pSettings = Synced();
+    if (!pSettings)
         return static_cast<UINT>(nDefault);
-    m_pSettings->sync(); // the file may have been edited since
-    const QVariant value = m_pSettings->value(Key(lpszSection, lpszEntry));
+    const QVariant value = pSettings->value(Key(lpszSection, lpszEntry));
     if (!value.isValid())
         return static_cast<UINT>(nDefault);
     bool ok = false;
@@ -59,19 +97,20 @@ UINT CProfileStore::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDef
 
 BOOL CProfileStore::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue)
 {
-    if (!m_pSettings)
+    QSettings* pSettings = Synced();
+    if (!pSettings)
         return FALSE;
-    m_pSettings->setValue(Key(lpszSection, lpszEntry), nValue);
-    m_pSettings->sync();
-    return m_pSettings->status() == QSettings::NoError;
+    pSettings->setValue(Key(lpszSection, lpszEntry), nValue);
+    pSettings->sync();
+    return pSettings->status() == QSettings::NoError;
 }
 
 CString CProfileStore::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault)
 {
-    if (!m_pSettings)
+    QSettings* pSettings = Synced();
+    if (!pSettings)
         return CString(lpszDefault);
-    m_pSettings->sync();
-    const QVariant value = m_pSettings->value(Key(lpszSection, lpszEntry));
+    const QVariant value = pSettings->value(Key(lpszSection, lpszEntry));
     if (!value.isValid())
         return CString(lpszDefault);
     return CString(AsText(value).toUtf8().toStdString());
@@ -79,17 +118,13 @@ CString CProfileStore::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LP
 
 BOOL CProfileStore::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue)
 {
-    if (!m_pSettings)
+    QSettings* pSettings = Synced();
+    if (!pSettings)
         return FALSE;
     if (lpszValue)
-        m_pSettings->setValue(Key(lpszSection, lpszEntry), QString::fromUtf8(lpszValue));
+        pSettings->setValue(Key(lpszSection, lpszEntry), QString::fromUtf8(lpszValue));
     else
-        m_pSettings->remove(Key(lpszSection, lpszEntry));
-    m_pSettings->sync();
-    return m_pSettings->status() == QSettings::NoError;
-}
-
-CString CProfileStore::GetFileName() const
-{
-    return m_pSettings ? CString(m_pSettings->fileName().toUtf8().toStdString()) : CString();
+        pSettings->remove(Key(lpszSection, lpszEntry));
+    pSettings->sync();
+    return pSettings->status() == QSettings::NoError;
 }

@@ -5,6 +5,10 @@
 // is a group. Until a registry key is set, reads give the default and writes
 // are dropped. Integers are stored as signed 32-bit numbers; a stored value
 // that is no whole number in 32 bits (a hand-edited file) reads as the default.
+// Where the file should be, only a regular file (or none yet) is used: a FIFO
+// would hold the reader, a device or a folder is no settings file. Anything
+// else there is refused, seen before each access: reads give the default,
+// writes are dropped, and it is never written over.
 #pragma once
 
 #include "text.h"
@@ -23,7 +27,9 @@ public:
 
     void SetRegistryKey(LPCSTR lpszRegistryKey);
     void SetApplicationName(LPCSTR lpszAppName);
-    BOOL HasRegistryKey() const { return m_pSettings != nullptr; }
+    BOOL HasRegistryKey() const { return !m_strKey.IsEmpty(); }
+    // Something other than a regular file is where the settings file should be.
+    BOOL IsRefused() const { return m_bRefused; }
 
     UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
     BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
@@ -31,11 +37,15 @@ public:
     BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
 
     // Path of the settings file, empty while no key is set.
-    CString GetFileName() const;
+    CString GetFileName() const { return m_strFile; }
 
 private:
     void Reopen();
+    // The settings, re-read if the file changed; null while no key is set or the file is refused.
+    QSettings* Synced();
     CString m_strKey;
+    CString m_strFile;
+    BOOL m_bRefused = FALSE;
     CString m_strApp = "Nobrel";
     std::unique_ptr<QSettings> m_pSettings;
 };

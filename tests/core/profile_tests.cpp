@@ -7,6 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
 namespace {
 
 class ProfileStore : public ::testing::Test {
@@ -64,4 +74,78 @@ TEST_F(ProfileStore, HandEditedValuesReadSafely)
     EXPECT_EQ(store.GetProfileInt("Communications", "ByteSize", 8), 264u);
     EXPECT_EQ(store.GetProfileInt("Communications", "XonLim", 1), 1u);
     EXPECT_EQ(store.GetProfileString("Communications", "Port", "NONE"), "COM1, COM2");
+}
+
+namespace {
+
+// Lets a reader stuck on the FIFO go after a while, so a fault fails the test instead of hanging it.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(const QString& path)
+        : m_thread([this, file = QFile::encodeName(path).toStdString()] {
+              for (int tick = 0; !m_done; ++tick) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  if (tick < 60)
+                      continue;
+                  if (const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                      ::close(fd);
+              }
+          })
+    {
+    }
+    ~FifoWatchdog()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(ProfileStore, WhatIsNoRegularFileIsNeitherReadNorWrittenAndNeverWaitedFor)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = QFile::encodeName(m_file).toStdString();
+    const auto fifo = [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const struct {
+        const char* kind;
+        bool fileFirst; // a regular file at first, the FIFO put in its place while the store is open
+        std::function<void()> make;
+        fs::file_type type;
+    } cases[] = {
+        {"a FIFO", false, fifo, fs::file_type::fifo},
+        {"a folder", false, [&] { fs::create_directories(path); }, fs::file_type::directory},
+        {"a FIFO put in place of the file", true, fifo, fs::file_type::fifo},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(path);
+        fs::create_directories(path.parent_path());
+        if (c.fileFirst)
+            WriteFile("[User]\nCallSign=N0CALL\n");
+        else
+            c.make();
+        const FifoWatchdog watchdog(m_file);
+        const auto start = std::chrono::steady_clock::now();
+        CProfileStore store;
+        store.SetRegistryKey("TAVRIK-1");
+        if (c.fileFirst) {
+            EXPECT_EQ(store.GetProfileString("User", "CallSign", "<Unknown>"), "N0CALL");
+            EXPECT_FALSE(store.IsRefused());
+            fs::remove(path);
+            c.make();
+        }
+        EXPECT_EQ(store.GetProfileString("User", "CallSign", "<Unknown>"), "<Unknown>") << c.kind;
+        EXPECT_EQ(static_cast<int>(store.GetProfileInt("User", "UTCOffset", -2)), -2) << c.kind;
+        EXPECT_FALSE(store.WriteProfileInt("User", "UTCOffset", 3)) << c.kind;
+        EXPECT_FALSE(store.WriteProfileString("User", "CallSign", "N0CALL")) << c.kind;
+        EXPECT_TRUE(store.IsRefused()) << c.kind;
+        EXPECT_EQ(QString::fromStdString(store.GetFileName().str()), m_file) << c.kind;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.kind;
+        EXPECT_EQ(fs::status(path).type(), c.type) << c.kind;
+    }
+    fs::remove_all(path);
 }
