@@ -3,20 +3,98 @@
 #include "headless.h"
 #include "line_capture.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <charconv>
-#include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace {
 
 constexpr int kMaxStatusSeconds = 86400;
+constexpr char kDefaultLogFile[] = "Default.tlm";
 
-// An option as ParseCommandLine hands it over: "-x" and "--x" both become "x".
-std::string_view OptionName(const char* pszArg)
+std::string TakeFile(CString& strFile, const char* pszOption, const char* pszValue)
 {
-    if (pszArg[0] != '-' || pszArg[1] == '\0')
+    if (!*pszValue)
+        return std::string("--") + pszOption + " needs a value";
+    strFile = pszValue;
+    return {};
+}
+
+// The station's options. A new one is a line here: its name, its value,
+// its lines in the usage and where it goes.
+const StationOption kStationOptions[] = {
+    {"log", "FILE", "append the telemetry log to FILE without asking at start-up",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) { return TakeFile(info.m_strLogFile, "log", pszValue); }},
+    {"capture", "FILE",
+     "record the raw bytes of the line, with their arrival times, into FILE\n(phtsim --replay FILE plays them back)",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeFile(info.m_strCaptureFile, "capture", pszValue);
+     }},
+    {"headless", nullptr,
+     "the unattended station: no window, the settings as they are, message boxes\non standard error as \"caption: "
+     "text\", no dialog ever waits (the log is\n--log FILE, else Default.tlm in the current folder), and a status "
+     "line on\nstandard output every minute and at the end",
+     [](CNobrelCommandLineInfo& info, const char*) {
+         info.m_bHeadless = TRUE;
+         return std::string();
+     }},
+    {"status-interval", "SECONDS", "with --headless, the status line every SECONDS (1 to 86400) instead",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         info.m_bStatusSecondsGiven = TRUE;
+         return ParseStatusSeconds(pszValue, info.m_nStatusSeconds)
+                    ? std::string()
+                    : std::string("--status-interval takes whole seconds from 1 to 86400");
+     }},
+    {"version", nullptr, "print the version and end",
+     [](CNobrelCommandLineInfo& info, const char*) {
+         info.m_bVersion = TRUE;
+         return std::string();
+     }},
+    {"help", nullptr, "print this text and end",
+     [](CNobrelCommandLineInfo& info, const char*) {
+         info.m_bHelp = TRUE;
+         return std::string();
+     }},
+};
+
+// The class library's switches; those that name a file may take it after '='.
+const struct {
+    std::string_view name;
+    bool bFile;
+} kLibrarySwitches[] = {{"p", true},           {"print", true},       {"pt", true},
+                        {"print-to", true},    {"dde", false},        {"embedding", false},
+                        {"automation", false}, {"unregister", false}, {"unregserver", false}};
+
+const StationOption* FindOption(std::string_view name)
+{
+    for (const StationOption& option : kStationOptions)
+        if (name == option.pszName)
+            return &option;
+    return nullptr;
+}
+
+const char kUsageHead[] = "Usage: nobrel [--log FILE] [--capture FILE] [--headless [--status-interval SECONDS]]\n"
+                          "              [FILE] [--print FILE | /p FILE]\n";
+
+// What is wrong with the file an option names: only a regular file, or a new one, will do.
+std::string FileKindError(const char* pszOption, const CString& strPath)
+{
+    struct stat info {};
+    if (strPath.IsEmpty() || ::stat(strPath, &info) != 0 || S_ISREG(info.st_mode))
         return {};
-    return pszArg + (pszArg[1] == '-' ? 2 : 1);
+    return std::string("--") + pszOption + " " + strPath.str() + ": not a regular file";
+}
+
+// A box about the capture file, naming it on its second line.
+void Tell(const char* pszText, const CString& strPath)
+{
+    const std::string strMessage = std::string(pszText) + "\n" + strPath.str();
+    MessageBoxA(nullptr, strMessage.c_str(), "Line Capture", MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -35,60 +113,165 @@ bool ParseStatusSeconds(const char* pszText, int& nSeconds)
 
 void CNobrelCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast)
 {
-    if (TakeStationParam(pszParam, bFlag))
-        ParseLast(bLast); // the class library's end-of-line rules hold whatever came last
+    if (bFlag)
+        ParseFlag(pszParam);
     else
-        CCommandLineInfo::ParseParam(pszParam, bFlag, bLast);
+        ParseNotFlag(pszParam);
+    if (!bLast)
+        return;
+    CheckWhole();
+    ParseLast(TRUE); // the class library's end-of-line rules hold whatever came last
 }
 
-bool CNobrelCommandLineInfo::TakeStationParam(const char* pszParam, BOOL bFlag)
+void CNobrelCommandLineInfo::ParseFlag(const char* pszParam)
 {
-    const bool bValue = !bFlag && (m_pExpectText || m_bExpectSeconds);
-    if (bValue && m_pExpectText)
-        *m_pExpectText = pszParam;
-    else if (bValue)
-        ParseStatusSeconds(pszParam, m_nStatusSeconds);
-    m_pExpectText = nullptr;
-    m_bExpectSeconds = false;
-    if (bValue || !bFlag)
-        return bValue;
-    if (std::strcmp(pszParam, "log") == 0)
-        m_pExpectText = &m_strLogFile;
-    else if (std::strcmp(pszParam, "capture") == 0)
-        m_pExpectText = &m_strCaptureFile;
-    else if (std::strcmp(pszParam, "status-interval") == 0)
-        m_bExpectSeconds = true;
-    else if (std::strcmp(pszParam, "headless") == 0)
-        m_bHeadless = TRUE;
-    else
+    if (m_pExpect)
+        Fail(std::string("--") + m_pExpect->pszName + " needs a value");
+    m_pExpect = nullptr;
+    std::string_view name(pszParam);
+    const std::size_t nEquals = name.find('=');
+    const bool bHasValue = nEquals != std::string_view::npos;
+    const std::string value(bHasValue ? name.substr(nEquals + 1) : std::string_view());
+    name = name.substr(0, nEquals);
+    if (const StationOption* pOption = FindOption(name)) {
+        if (!pOption->pszValue && bHasValue)
+            Fail(std::string("--") + pOption->pszName + " takes no value");
+        else if (pOption->pszValue && !bHasValue)
+            m_pExpect = pOption;
+        else
+            Take(*pOption, bHasValue ? value.c_str() : nullptr);
+        return;
+    }
+    std::string lower(name);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& library : kLibrarySwitches) {
+        if (lower != library.name)
+            continue;
+        CCommandLineInfo::ParseParam(lower.c_str(), TRUE, FALSE);
+        if (bHasValue && library.bFile)
+            ParseNotFlag(value.c_str());
+        else if (bHasValue)
+            Fail("--" + lower + " takes no value");
+        return;
+    }
+    if (m_bStrict)
+        Fail("unknown option --" + std::string(name));
+}
+
+void CNobrelCommandLineInfo::ParseNotFlag(const char* pszParam)
+{
+    if (const StationOption* pOption = std::exchange(m_pExpect, nullptr)) {
+        Take(*pOption, pszParam);
+        return;
+    }
+    if (m_bStrict && !LibraryTakes(pszParam))
+        Fail(std::string("unexpected argument ") + pszParam);
+    CCommandLineInfo::ParseParam(pszParam, FALSE, FALSE);
+}
+
+bool CNobrelCommandLineInfo::LibraryTakes(const char* pszParam) const
+{
+    if (!*pszParam || m_strFileName.IsEmpty())
+        return true;
+    return m_nShellCommand == FilePrintTo &&
+           (m_strPrinterName.IsEmpty() || m_strDriverName.IsEmpty() || m_strPortName.IsEmpty());
+}
+
+void CNobrelCommandLineInfo::Take(const StationOption& option, const char* pszValue)
+{
+    if (std::string strError = option.pTake(*this, pszValue ? pszValue : ""); !strError.empty())
+        Fail(std::move(strError));
+}
+
+void CNobrelCommandLineInfo::Fail(std::string strError)
+{
+    if (m_strError.empty())
+        m_strError = std::move(strError);
+}
+
+void CNobrelCommandLineInfo::CheckWhole()
+{
+    if (m_pExpect)
+        Fail(std::string("--") + m_pExpect->pszName + " needs a value");
+    m_pExpect = nullptr;
+    if (m_bStatusSecondsGiven && !m_bHeadless)
+        Fail("--status-interval goes with --headless");
+    Fail(FileKindError("log", m_strLogFile));
+    Fail(FileKindError("capture", m_strCaptureFile));
+    // Headless, Default.tlm is the log unless --log names one; windowed, it is asked for later.
+    const CString strLog = m_strLogFile.IsEmpty() && m_bHeadless ? CString(kDefaultLogFile) : m_strLogFile;
+    if (!m_strCaptureFile.IsEmpty() && !strLog.IsEmpty() && SameFile(m_strCaptureFile, strLog))
+        Fail("--capture " + m_strCaptureFile.str() + " is the telemetry log: the capture needs a file of its own");
+}
+
+void ReportCommandLineError(const std::string& strError)
+{
+    std::fprintf(stderr, "nobrel: %s\n%sTry nobrel --help.\n", strError.c_str(), kUsageHead);
+}
+
+std::string CommandLineUsage()
+{
+    std::string text = kUsageHead;
+    text += "The TAVRIK-1 ground station: telemetry from the PHT on the serial line, the telemetry log, image "
+            "download.\n\n"
+            "  FILE            open FILE as the document\n"
+            "  --print FILE    print FILE to the default printer and end (also /p FILE)\n";
+    for (const StationOption& option : kStationOptions) {
+        std::string name = std::string("--") + option.pszName;
+        if (option.pszValue)
+            name += std::string(" ") + option.pszValue;
+        text += "  " + name;
+        // The help starts in column 19, on a line of its own after a long name.
+        text += name.size() < 16 ? std::string(16 - name.size(), ' ') : "\n" + std::string(18, ' ');
+        for (const char* p = option.pszHelp; *p; ++p)
+            text += *p == '\n' ? "\n" + std::string(18, ' ') : std::string(1, *p);
+        text += '\n';
+    }
+    text += "\nEach option's value may also follow an equals sign: --log=FILE.\n"
+            "SIGINT and SIGTERM close the station as its window's close box does.\n"
+            "Settings live in ~/.config/TAVRIK-1/Nobrel.conf (or under $XDG_CONFIG_HOME).\n";
+    return text;
+}
+
+bool SameFile(const char* pszFirst, const char* pszSecond)
+{
+    struct stat first {
+    }, second{};
+    const bool bFirst = ::stat(pszFirst, &first) == 0;
+    const bool bSecond = ::stat(pszSecond, &second) == 0;
+    if (bFirst && bSecond)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (bFirst != bSecond)
         return false;
-    return true;
+    std::error_code error;
+    const auto a = std::filesystem::weakly_canonical(pszFirst, error);
+    const auto b = std::filesystem::weakly_canonical(pszSecond, error);
+    return !error && a == b;
+}
+
+BOOL BeginLineCapture(const CString& strPath, const CString& strLogFile)
+{
+    if (!strLogFile.IsEmpty() && SameFile(strPath, strLogFile)) {
+        Tell("The telemetry log cannot be the capture file", strPath);
+        return FALSE;
+    }
+    switch (StartLineCapture(strPath)) {
+    case nobrel::platform::CaptureRefusal::None:
+        return TRUE;
+    case nobrel::platform::CaptureRefusal::NotACapture:
+        Tell("Not a line capture, so it is left as it is and the line is not captured", strPath);
+        return FALSE;
+    default:
+        Tell("Unable to create the capture file", strPath);
+        return FALSE;
+    }
 }
 
 void ApplyStationOptions(const CNobrelCommandLineInfo& info)
 {
     if (info.m_bHeadless)
         nobrel::app::BeginHeadless(info.m_nStatusSeconds);
-    if (info.m_strCaptureFile.IsEmpty() || StartLineCapture(info.m_strCaptureFile))
-        return;
-    CString strMessage;
-    strMessage.Format("Unable to create the capture file\n%s", static_cast<LPCSTR>(info.m_strCaptureFile));
-    MessageBoxA(nullptr, strMessage, "Line Capture", MB_OK | MB_ICONEXCLAMATION);
-}
-
-std::string CommandLineError(int argc, const char* const* argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view name = OptionName(argv[i]);
-        if (name != "log" && name != "capture" && name != "status-interval")
-            continue;
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!pszValue || !OptionName(pszValue).empty())
-            return std::string(argv[i]) + " needs a value";
-        int nSeconds = 0;
-        if (name == "status-interval" && !ParseStatusSeconds(pszValue, nSeconds))
-            return std::string(argv[i]) + " takes whole seconds from 1 to 86400";
-        ++i;
-    }
-    return {};
+    if (!info.m_strCaptureFile.IsEmpty())
+        BeginLineCapture(info.m_strCaptureFile, info.m_strLogFile);
 }

@@ -6,33 +6,69 @@
 
 #include <string>
 
+class CNobrelCommandLineInfo;
+
+// One option of the station's, "--name VALUE" or "--name=VALUE" (or "-name");
+// the table of them in command_line.cpp also makes the usage text.
+struct StationOption {
+    const char* pszName;
+    const char* pszValue; // its value in the usage ("FILE"); null for a switch
+    const char* pszHelp;  // lines of the usage, "\n" between them
+    // Takes the value (null for a switch); what is wrong with it, or "".
+    std::string (*pTake)(CNobrelCommandLineInfo& info, const char* pszValue);
+};
+
 class CNobrelCommandLineInfo : public CCommandLineInfo {
 public:
+    // Strict: every argument must be understood, as once Qt has taken its own.
+    // Otherwise only the station's options are checked and anything else is
+    // passed over, as before Qt has seen the arguments.
+    explicit CNobrelCommandLineInfo(BOOL bStrict = TRUE) : m_bStrict(bStrict) {}
     void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) override;
 
     CString m_strLogFile;     // --log FILE: log there without asking at start-up
     CString m_strCaptureFile; // --capture FILE: capture the line into FILE from the start
     BOOL m_bHeadless = FALSE; // --headless: no window, nobody asked anything
     int m_nStatusSeconds = nobrel::app::kDefaultStatusSeconds; // --status-interval SECONDS
+    BOOL m_bStatusSecondsGiven = FALSE;
+    BOOL m_bHelp = FALSE;
+    BOOL m_bVersion = FALSE;
+    // The first thing wrong with the command line; empty when all of it was understood.
+    std::string m_strError;
 
 private:
-    // An option of the station's or its value; false for the class library's.
-    bool TakeStationParam(const char* pszParam, BOOL bFlag);
+    void ParseFlag(const char* pszParam);
+    void ParseNotFlag(const char* pszParam);
+    void Take(const StationOption& option, const char* pszValue);
+    void Fail(std::string strError);
+    // What can only be judged once the whole line is read.
+    void CheckWhole();
+    // The class library would take this plain argument (a file name, a printer).
+    bool LibraryTakes(const char* pszParam) const;
 
-    CString* m_pExpectText = nullptr;
-    bool m_bExpectSeconds = false;
+    BOOL m_bStrict;
+    const StationOption* m_pExpect = nullptr; // an option still waiting for its value
 };
 
+// "nobrel: what\n", the usage's first lines and where to read more, on standard error.
+void ReportCommandLineError(const std::string& strError);
+// The whole usage, for --help.
+std::string CommandLineUsage();
+
 // Starts the unattended mode and the line capture as the options ask; a
-// capture file that cannot be created is reported in a message box. Called
-// by InitInstance after the framework has put up its message boxes and before
+// capture that is refused is reported in a message box. Called by
+// InitInstance after the framework has put up its message boxes and before
 // the document is built, where the unattended mode can take them over.
 void ApplyStationOptions(const CNobrelCommandLineInfo& info);
 
-// What is wrong with the station's options among argv[1..argc), or "" when
-// nothing is; checked in main() so that a mistake ends the program before it
-// opens anything.
-std::string CommandLineError(int argc, const char* const* argv);
+// Starts capturing the line into strPath, or says in a message box why not:
+// it cannot be created, it is the telemetry log strLogFile, or it is some
+// other file than a capture (which is left as it is).
+BOOL BeginLineCapture(const CString& strPath, const CString& strLogFile);
+
+// Both paths name one file: the same device and inode where both exist, else
+// the same path once made absolute and free of symlinks.
+bool SameFile(const char* pszFirst, const char* pszSecond);
 
 // --status-interval's value: whole seconds from 1 to 86400.
 bool ParseStatusSeconds(const char* pszText, int& nSeconds);

@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include "command_line.h"
 #include "history_panes.h"
 #include "nobrel_view.h"
 
@@ -13,11 +14,11 @@
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
-    ON_COMMAND(ID_FILE_CAPTURE, OnFileCapture)
-    ON_UPDATE_COMMAND_UI(ID_FILE_CAPTURE, OnUpdateFileCapture)
-    ON_COMMAND(ID_VIEW_GRAPHS, OnViewGraphs)
-    ON_COMMAND(ID_VIEW_HEALTH, OnViewHealth)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_HEALTH, OnUpdateViewHealth)
+ON_COMMAND(ID_FILE_CAPTURE, OnFileCapture)
+ON_UPDATE_COMMAND_UI(ID_FILE_CAPTURE, OnUpdateFileCapture)
+ON_COMMAND(ID_VIEW_GRAPHS, OnViewGraphs)
+ON_COMMAND(ID_VIEW_HEALTH, OnViewHealth)
+ON_UPDATE_COMMAND_UI(ID_VIEW_HEALTH, OnUpdateViewHealth)
 END_MESSAGE_MAP()
 
 namespace {
@@ -51,8 +52,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar);
     if (m_pStationView)
-        m_pHistoryPanes = std::make_unique<CHistoryPanes>(static_cast<QMainWindow*>(GetWidget()),
-                                                          &m_pStationView->m_history);
+        m_pHistoryPanes =
+            std::make_unique<CHistoryPanes>(static_cast<QMainWindow*>(GetWidget()), &m_pStationView->m_history);
     return 0;
 }
 
@@ -76,11 +77,8 @@ void CMainFrame::OnFileCapture()
     dlg.m_ofn.lpstrTitle = "Capture Line to File";
     if (dlg.DoModal() != IDOK)
         return;
-    if (!StartLineCapture(dlg.GetPathName())) {
-        CString strText;
-        strText.Format("Unable to write the line capture\n%s", static_cast<LPCSTR>(dlg.GetPathName()));
-        MessageBoxA(nullptr, strText, "Line Capture", MB_OK | MB_ICONERROR);
-    }
+    const auto* pDoc = dynamic_cast<const CNobrelDoc*>(GetActiveDocument());
+    BeginLineCapture(dlg.GetPathName(), pDoc ? pDoc->m_strLogFile : CString());
 }
 
 void CMainFrame::OnUpdateFileCapture(CCmdUI* pCmdUI)
@@ -106,7 +104,6 @@ void CMainFrame::OnUpdateViewHealth(CCmdUI* pCmdUI)
     pCmdUI->Enable(m_pHistoryPanes != nullptr);
     pCmdUI->SetCheck(m_pHistoryPanes && m_pHistoryPanes->HealthVisible() ? 1 : 0);
 }
-
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -10,31 +10,60 @@
 #include "command_ids.h"
 #include "resource.h"
 
+#include <cstdio>
+#include <string>
+
 CNobrelApp theApp;
 
 BEGIN_MESSAGE_MAP(CNobrelApp, CWinApp)
-    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-    ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
-    ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
+ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 CNobrelApp::CNobrelApp() = default;
 
 BOOL CNobrelApp::InitInstance()
 {
+    // The command line is judged first, Qt's own options taken out, so that a
+    // mistake ends the program before a setting is read or a file opened.
+    CNobrelCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!cmdInfo.m_strError.empty()) {
+        ReportCommandLineError(cmdInfo.m_strError);
+        m_nExitCode = 2;
+        return FALSE;
+    }
+    ApplyStationOptions(cmdInfo);
     Enable3dControls();
     InstallKeyLockProvider();
     // The recent-file list is read once the key below is set, from where it was saved at the last exit.
     LoadStdProfileSettings(4);
     SetRegistryKey("TAVRIK-1");
+    if (GetProfileStore().IsRefused())
+        ReportRefusedSettings(GetProfileStore().GetFileName(), cmdInfo.m_bHeadless);
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CNobrelDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(CNobrelView)));
-    CNobrelCommandLineInfo cmdInfo;
-    ParseCommandLine(cmdInfo);
-    ApplyStationOptions(cmdInfo);
     CNobrelDoc::s_strNextLogFile = cmdInfo.m_strLogFile;
     return ProcessShellCommand(cmdInfo) ? TRUE : FALSE;
+}
+
+int CNobrelApp::ExitInstance()
+{
+    const int nCode = CWinApp::ExitInstance();
+    return m_nExitCode != 0 ? m_nExitCode : nCode;
+}
+
+void ReportRefusedSettings(const CString& strPath, BOOL bHeadless)
+{
+    const std::string strText = "The settings file is not a regular file, so it is neither read nor written; the "
+                                "station starts on its defaults.\n" +
+                                strPath.str();
+    // Headless, the box itself goes to standard error.
+    if (!bHeadless)
+        std::fprintf(stderr, "nobrel: %s\n", strText.c_str());
+    MessageBoxA(nullptr, strText.c_str(), "Settings", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CNobrelApp::OnAppAbout()

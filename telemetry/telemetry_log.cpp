@@ -1,8 +1,6 @@
 #include "telemetry_log.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <algorithm>
 
 const char* const kTelemetryLogHeader = "Month, Day, Year, Hour, Minute, Second, "
                                         "Main Voltage, Main Current, Amps In Bat, "
@@ -25,6 +23,15 @@ void AppendNumber(CString& line, long nValue)
     line += s;
 }
 
+// One uptime column: a byte that would end or break the log's line is a space.
+CString UptimeColumn(const CString& strUptime, int nFirst, int nCount)
+{
+    std::string piece = strUptime.Mid(nFirst, nCount).str();
+    std::replace_if(
+        piece.begin(), piece.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    return CString(std::move(piece));
+}
+
 } // namespace
 
 CString FormatTelemetryLogLine(const TelemetryRecord& r, const CTime& time, int nUtcOffset, const CString& strUptime,
@@ -32,45 +39,23 @@ CString FormatTelemetryLogLine(const TelemetryRecord& r, const CTime& time, int 
 {
     const std::tm local = time.Local();
     CString line;
-    const long clock[] = {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
-                          static_cast<long>(local.tm_hour) + nUtcOffset, local.tm_min, local.tm_sec};
+    const long clock[] = {local.tm_mon + 1,     local.tm_mday,
+                          local.tm_year + 1900, static_cast<long>(local.tm_hour) + nUtcOffset,
+                          local.tm_min,         local.tm_sec};
     for (long n : clock)
         AppendNumber(line, n);
-    const long values[] = {r.nMainVoltage,    r.nMainCurrent,    r.nAmpsInBatteries, r.nPlusX,          r.nPlusY,
-                           r.nPlusZ,          r.nMinusX,         r.nMinusY,          r.chBattery1Temp,  r.chBattery2Temp,
-                           r.chCdsDcDcTemp,   r.chModeLDcDcTemp, r.chEmpTemp,        r.chMbDcDcTemp,    r.chDeployer1Temp,
-                           r.chDeployer2Temp, r.chModeLPaTemp,   r.nCdsBoot,         r.nKorvexBoot,     r.nImagesAvailable,
-                           r.chResetCount,    r.chModeLState,    r.chModeAState,     r.chKorvexState,   r.chCamerasState,
-                           r.chDeployerState, r.chPanelState};
+    const long values[] = {
+        r.nMainVoltage,   r.nMainCurrent,     r.nAmpsInBatteries, r.nPlusX,          r.nPlusY,        r.nPlusZ,
+        r.nMinusX,        r.nMinusY,          r.chBattery1Temp,   r.chBattery2Temp,  r.chCdsDcDcTemp, r.chModeLDcDcTemp,
+        r.chEmpTemp,      r.chMbDcDcTemp,     r.chDeployer1Temp,  r.chDeployer2Temp, r.chModeLPaTemp, r.nCdsBoot,
+        r.nKorvexBoot,    r.nImagesAvailable, r.chResetCount,     r.chModeLState,    r.chModeAState,  r.chKorvexState,
+        r.chCamerasState, r.chDeployerState,  r.chPanelState};
     for (long n : values)
         AppendNumber(line, n);
     const int pieces[][2] = {{0, 3}, {4, 2}, {7, 2}, {10, 2}};
     for (const auto& piece : pieces)
-        line += strUptime.Mid(piece[0], piece[1]) + ", ";
+        line += UptimeColumn(strUptime, piece[0], piece[1]) + ", ";
     line += strCallSign;
     line += "\n";
     return line;
 }
-
-bool AppendToFile(const CString& strPath, const CString& strText)
-{
-    const int fd = ::open(strPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const char* p = strText;
-    std::size_t nLeft = static_cast<std::size_t>(strText.GetLength());
-    bool ok = true;
-    while (nLeft > 0) {
-        const ssize_t n = ::write(fd, p, nLeft);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        nLeft -= static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && ok;
-}
-

@@ -11,11 +11,8 @@ extern const char* const kTelemetryLogHeader;
 
 // One data line, ending with "\n". The hour is the local hour plus the
 // offset, not brought back into 0..23; the uptime columns are characters
-// 0-2, 4-5, 7-8 and 10-11 of the uptime text, as far as it reaches.
+// 0-2, 4-5, 7-8 and 10-11 of the uptime text, as far as it reaches, with a
+// CR, LF or NUL written as a space (the text is the satellite's, the line
+// structure is ours).
 CString FormatTelemetryLogLine(const TelemetryRecord& record, const CTime& time, int nUtcOffset,
                                const CString& strUptime, const CString& strCallSign);
-
-// Appends the text to the file in a single write, so that a crash or a power
-// cut leaves whole lines only. False when the file cannot be opened or written.
-bool AppendToFile(const CString& strPath, const CString& strText);
-

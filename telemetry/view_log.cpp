@@ -1,4 +1,5 @@
 // Appending one line to the telemetry log.
+#include "log_file.h"
 #include "nobrel_view.h"
 #include "telemetry_log.h"
 

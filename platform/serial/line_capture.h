@@ -5,8 +5,8 @@
 //
 //   nobrel-capture 1
 //   start 2026-12-22T03:14:05.123456Z
-//   0 23 55000000000000000000003031323a30343a33333a353100
-//   250113 5 0502000ab4
+//   0 23 550000000000000000003031323a30343a33333a353100
+//   250113 8 05050002fd1c0000
 //
 // The first line names the format and its version. "start" is the UTC
 // wall-clock time of the first chunk; it comes with that chunk, so a capture
@@ -25,8 +25,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace nobrel::platform {
 
@@ -44,12 +48,36 @@ std::shared_ptr<LineCapture> GetLineCapture();
 // when no capture is set.
 void CaptureReceived(const BYTE* data, std::size_t size);
 
-// A capture file in the format above.
+// The write call a capture file makes; a test puts in one that writes short or fails.
+using CaptureWriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
+struct CaptureFileOptions {
+    CaptureWriteFunction write = ::write;
+    // Past this much waiting to be written, it is dropped.
+    std::size_t maxPending = 64u << 20;
+    // What has come is written at least this often (and soon after much has come).
+    std::chrono::milliseconds writeInterval{1000};
+    // Called on the file's writer thread when a write fails after the last one
+    // went in (a full disk), once for each such spell; must not block.
+    std::function<void()> onWriteFailure;
+};
+
+enum class CaptureRefusal { None, CannotCreate, NotACapture };
+
+// A capture file in the format above. It only ever holds whole lines: a
+// write that fails or stays short is cut back after its last whole line, and
+// the rest waits, in order before what comes later, for the next try a
+// write interval later. Past maxPending waiting it is dropped and a comment line
+// marks the gap.
 class LineCaptureFile final : public LineCapture {
 public:
-    // Creates or empties a regular file and writes the first line; null
-    // (with errno set) when the path is no regular file or cannot be written.
-    static std::shared_ptr<LineCaptureFile> Create(const std::string& path);
+    // Creates the file, or takes an existing regular file that is empty or
+    // holds a capture (begins with "nobrel-capture"): empties it and writes
+    // the first line. Null otherwise, the file left as it was, with the
+    // reason in *pRefusal: no regular file (a FIFO, opened without blocking,
+    // or a device), unwritable, or some other file (NotACapture).
+    static std::shared_ptr<LineCaptureFile> Create(const std::string& path, CaptureFileOptions options = {},
+                                                   CaptureRefusal* pRefusal = nullptr);
     ~LineCaptureFile() override;
     LineCaptureFile(const LineCaptureFile&) = delete;
     LineCaptureFile& operator=(const LineCaptureFile&) = delete;
@@ -57,21 +85,28 @@ public:
     void OnReceived(const BYTE* data, std::size_t size, std::chrono::steady_clock::time_point arrived) override;
     // Writes what is left and closes the file; chunks after it are dropped.
     void Close();
-    // A write failed (disk full, file system gone): the capture stopped there.
-    bool Failed() const;
+    // The last write failed: what it did not take waits for the next.
+    bool Failing() const;
+    // The file is this one (device and inode).
+    bool Is(dev_t device, ino_t inode) const;
 
 private:
     struct State;
-    explicit LineCaptureFile(int fd);
+    LineCaptureFile(int fd, CaptureFileOptions options, const struct stat& info);
     std::unique_ptr<State> m_state;
 };
 
 } // namespace nobrel::platform
 
 // For the station's command line and menu: ends any capture running, then
-// captures the line into path (emptied first); false, and nothing captured,
-// when it cannot be created.
-bool StartLineCapture(const CString& path);
+// captures the line into path (emptied first); nothing is captured when it
+// is refused. A write that fails later (a full disk) is told once in a
+// message box, shown by the GUI thread without holding the capture; the
+// capture goes on when the file takes it again.
+nobrel::platform::CaptureRefusal StartLineCapture(const CString& path);
 // Ends the capture, its file written out and closed.
 void StopLineCapture();
 bool LineCaptureActive();
+// The running capture writes this file (same device and inode): the
+// telemetry log never writes into it.
+bool IsLineCaptureFile(dev_t device, ino_t inode);

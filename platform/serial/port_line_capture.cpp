@@ -1,14 +1,21 @@
 // The line capture: the process-wide sink and the capture file.
 #include "line_capture.h"
 
+#include "../framework/messages.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -21,9 +28,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::size_t kMaxRecordBytes = 65536;
 // The writer is woken early once this much waits, so a fast line never piles up a second's worth.
 constexpr std::size_t kEarlyWrite = 1 << 20;
-// More than this waiting means the disk has stopped taking it: the capture gives up.
-constexpr std::size_t kMaxPending = 64u << 20;
-constexpr std::chrono::seconds kWriteInterval{1};
+constexpr char kGapNote[] = "# chunks lost here: the capture file could not be written\n";
+constexpr char kFormatWord[] = "nobrel-capture";
 
 struct Registry {
     std::mutex lock;
@@ -37,18 +43,36 @@ Registry& TheRegistry()
     return registry;
 }
 
-bool WriteAll(int fd, const std::string& text)
+// Writes as much of the text as the file takes; how much that was.
+std::size_t WriteSome(int fd, std::string_view text, const CaptureWriteFunction& write)
 {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            break;
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return done;
+}
+
+void CutTo(int fd, off_t length)
+{
+    while (::ftruncate(fd, length) != 0 && errno == EINTR) {
+    }
+    ::lseek(fd, length, SEEK_SET);
+}
+
+// An existing file the capture may empty: an empty one, or a capture.
+bool MayEmpty(int fd, const struct stat& info)
+{
+    if (info.st_size == 0)
+        return true;
+    char head[sizeof kFormatWord - 1];
+    return ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, kFormatWord, sizeof head) == 0;
 }
 
 std::string StartLine(SteadyClock::time_point arrived)
@@ -107,57 +131,103 @@ void CaptureReceived(const BYTE* data, std::size_t size)
 }
 
 struct LineCaptureFile::State {
-    explicit State(int file) : fd(file) {}
+    State(int file, CaptureFileOptions o, const struct stat& info)
+        : fd(file), options(std::move(o)), device(info.st_dev), inode(info.st_ino)
+    {
+    }
 
     const int fd;
-    std::mutex lock; // everything below but the thread
+    const CaptureFileOptions options;
+    const dev_t device;
+    const ino_t inode;
+    off_t written = 0; // the file's length, whole lines only; the writer's alone
+    std::mutex lock;   // everything below but the thread
     std::condition_variable wake;
-    std::string pending;
+    std::string pending; // whole lines not yet in the file
     bool started = false;
     SteadyClock::time_point first;
     bool closing = false;
-    bool failed = false;
+    bool failing = false;
     std::thread writer;
+
+    // Writes the text; how much of it went in, whole lines only: after a
+    // failure the file is cut back to the end of the last whole line.
+    std::size_t WriteLines(std::string_view text)
+    {
+        std::size_t done = WriteSome(fd, text, options.write);
+        if (done < text.size()) {
+            const std::size_t end = done == 0 ? std::string_view::npos : text.rfind('\n', done - 1);
+            done = end == std::string_view::npos ? 0 : end + 1;
+            CutTo(fd, written + static_cast<off_t>(done));
+        }
+        written += static_cast<off_t>(done);
+        return done;
+    }
 
     void Run()
     {
         std::unique_lock guard(lock);
         for (;;) {
-            wake.wait_for(guard, kWriteInterval, [this] { return closing || pending.size() >= kEarlyWrite; });
+            // While failing, one try an interval: a full disk is not hammered.
+            wake.wait_for(guard, options.writeInterval,
+                          [this] { return closing || (!failing && pending.size() >= kEarlyWrite); });
             // Nothing is added once closing is set, so the round that saw it writes the last of it.
             const bool last = closing;
             std::string out;
             out.swap(pending);
             guard.unlock();
-            const bool ok = WriteAll(fd, out);
+            const std::size_t done = WriteLines(out);
             guard.lock();
-            failed = failed || !ok;
+            const bool ok = done == out.size();
+            if (!ok)
+                pending.insert(0, std::string_view(out).substr(done)); // before what came meanwhile
+            const bool tell = !ok && !failing;
+            failing = !ok;
+            if (tell && options.onWriteFailure) {
+                guard.unlock();
+                options.onWriteFailure();
+                guard.lock();
+            }
             if (last)
                 return;
         }
     }
 };
 
-LineCaptureFile::LineCaptureFile(int fd) : m_state(std::make_unique<State>(fd))
+LineCaptureFile::LineCaptureFile(int fd, CaptureFileOptions options, const struct stat& info)
+    : m_state(std::make_unique<State>(fd, std::move(options), info))
 {
+    m_state->written = info.st_size;
     m_state->writer = std::thread(&State::Run, m_state.get());
 }
 
-std::shared_ptr<LineCaptureFile> LineCaptureFile::Create(const std::string& path)
+std::shared_ptr<LineCaptureFile> LineCaptureFile::Create(const std::string& path, CaptureFileOptions options,
+                                                         CaptureRefusal* pRefusal)
 {
-    // Non-blocking, so a FIFO without a reader is refused at once instead of holding the caller.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd < 0)
-        return nullptr;
+    CaptureRefusal refusal = CaptureRefusal::CannotCreate;
+    // Non-blocking, so a FIFO without a reader is refused at once instead of
+    // holding the caller; not truncated before it is known to be a capture.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0 ||
-        !WriteAll(fd, "nobrel-capture 1\n")) {
-        const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
-        ::close(fd);
-        errno = error;
-        return nullptr;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        static constexpr std::string_view kFirstLine = "nobrel-capture 1\n";
+        if (!MayEmpty(fd, info))
+            refusal = CaptureRefusal::NotACapture;
+        else if (::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0) {
+            if (WriteSome(fd, kFirstLine, options.write) == kFirstLine.size()) {
+                info.st_size = static_cast<off_t>(kFirstLine.size());
+                if (pRefusal)
+                    *pRefusal = CaptureRefusal::None;
+                return std::shared_ptr<LineCaptureFile>(new LineCaptureFile(fd, std::move(options), info));
+            }
+            CutTo(fd, 0);
+        }
     }
-    return std::shared_ptr<LineCaptureFile>(new LineCaptureFile(fd));
+    if (fd >= 0)
+        ::close(fd);
+    if (pRefusal)
+        *pRefusal = refusal;
+    return nullptr;
 }
 
 LineCaptureFile::~LineCaptureFile()
@@ -169,7 +239,7 @@ void LineCaptureFile::OnReceived(const BYTE* data, std::size_t size, std::chrono
 {
     State& s = *m_state;
     std::lock_guard guard(s.lock);
-    if (s.closing || s.failed)
+    if (s.closing)
         return;
     if (!s.started) {
         s.started = true;
@@ -179,10 +249,9 @@ void LineCaptureFile::OnReceived(const BYTE* data, std::size_t size, std::chrono
     const long long us = std::chrono::duration_cast<std::chrono::microseconds>(arrived - s.first).count();
     for (std::size_t done = 0; done < size; done += kMaxRecordBytes)
         AppendRecord(s.pending, us, data + done, std::min(kMaxRecordBytes, size - done));
-    if (s.pending.size() >= kMaxPending) {
-        s.failed = true;
-        s.pending.clear();
-    }
+    // The disk has not taken it for long: what waits is given up, the gap marked.
+    if (s.pending.size() >= s.options.maxPending)
+        s.pending = kGapNote;
     if (s.pending.size() >= kEarlyWrite)
         s.wake.notify_one();
 }
@@ -198,21 +267,33 @@ void LineCaptureFile::Close()
     }
     s.wake.notify_one();
     s.writer.join();
-    if (::close(s.fd) != 0) {
-        std::lock_guard guard(s.lock);
-        s.failed = true;
-    }
+    ::close(s.fd);
 }
 
-bool LineCaptureFile::Failed() const
+bool LineCaptureFile::Failing() const
 {
     std::lock_guard guard(m_state->lock);
-    return m_state->failed;
+    return m_state->failing;
+}
+
+bool LineCaptureFile::Is(dev_t device, ino_t inode) const
+{
+    return m_state->device == device && m_state->inode == inode;
 }
 
 } // namespace nobrel::platform
 
 namespace {
+
+// A box from the capture's writer thread, shown by the GUI thread while the writer goes on.
+void TellLater(const std::string& text)
+{
+    auto show = [text] { MessageBoxA(nullptr, text.c_str(), "Line Capture", MB_OK | MB_ICONEXCLAMATION); };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
+}
 
 void EndCapture()
 {
@@ -225,15 +306,17 @@ void EndCapture()
 
 } // namespace
 
-bool StartLineCapture(const CString& path)
+nobrel::platform::CaptureRefusal StartLineCapture(const CString& path)
 {
+    using namespace nobrel::platform;
     // The running capture ends first, so a capture restarted into the same file starts it afresh.
     EndCapture();
-    auto file = nobrel::platform::LineCaptureFile::Create(path.str());
-    if (!file)
-        return false;
-    nobrel::platform::SetLineCapture(std::move(file));
-    return true;
+    CaptureFileOptions options;
+    options.onWriteFailure = [text = "Unable to write the line capture\n" + path.str()] { TellLater(text); };
+    CaptureRefusal refusal = CaptureRefusal::None;
+    if (auto file = LineCaptureFile::Create(path.str(), std::move(options), &refusal))
+        SetLineCapture(std::move(file));
+    return refusal;
 }
 
 void StopLineCapture()
@@ -244,4 +327,10 @@ void StopLineCapture()
 bool LineCaptureActive()
 {
     return nobrel::platform::GetLineCapture() != nullptr;
+}
+
+bool IsLineCaptureFile(dev_t device, ino_t inode)
+{
+    const auto file = std::dynamic_pointer_cast<nobrel::platform::LineCaptureFile>(nobrel::platform::GetLineCapture());
+    return file && file->Is(device, inode);
 }

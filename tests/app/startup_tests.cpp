@@ -11,3 +11,18 @@ TEST(Startup, BoxesDialogAndReaderComeInTheOrderOfConstruction)
     EXPECT_EQ(g_startupEvents, expected);
     EXPECT_EQ(Doc()->m_strLogFile, g_startupLog.c_str());
 }
+
+TEST(Startup, SettingsThatAreNoRegularFileAreToldInABoxAndOnStandardError)
+{
+    const std::string text = "The settings file is not a regular file, so it is neither read nor written; the station "
+                             "starts on its defaults.\n/home/op/.config/TAVRIK-1/Nobrel.conf";
+    for (const BOOL headless : {FALSE, TRUE}) {
+        MessageBoxes boxes;
+        ::testing::internal::CaptureStderr();
+        ReportRefusedSettings("/home/op/.config/TAVRIK-1/Nobrel.conf", headless);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(boxes.Shown(), (std::vector<ShownBox>{{text, "Settings", MB_ICONEXCLAMATION, false}})) << headless;
+        // Headless, the box itself goes to standard error.
+        EXPECT_EQ(err, headless ? "" : "nobrel: " + text + "\n");
+    }
+}

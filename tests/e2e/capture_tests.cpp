@@ -24,6 +24,7 @@
 #include <thread>
 
 using namespace e2e;
+using nobrel::platform::CaptureRefusal;
 
 namespace {
 
@@ -113,7 +114,7 @@ protected:
 TEST_F(PortCapture, RecordsEveryByteAcrossAReopenAndNothingAfterTheStop)
 {
     const std::string path = m_home.Path("line.cap");
-    ASSERT_TRUE(StartLineCapture(path.c_str()));
+    ASSERT_EQ(StartLineCapture(path.c_str()), CaptureRefusal::None);
     EXPECT_TRUE(LineCaptureActive());
     const phtsim::Bytes first =
         Join({phtsim::UptimeFrame(std::string("001:02:03:04")), phtsim::MainVoltageFrame(7400)});
@@ -143,7 +144,7 @@ TEST_F(PortCapture, RefusesWhatIsNoFileItCanWrite)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path :
          {m_home.Path("no/such/folder.cap"), m_home.Path(""), fifo, std::string("/dev/null")}) {
-        EXPECT_FALSE(StartLineCapture(path.c_str())) << path;
+        EXPECT_EQ(StartLineCapture(path.c_str()), CaptureRefusal::CannotCreate) << path;
         EXPECT_FALSE(LineCaptureActive()) << path;
     }
 }
@@ -151,9 +152,9 @@ TEST_F(PortCapture, RefusesWhatIsNoFileItCanWrite)
 TEST_F(PortCapture, AStartEndsTheRunningCaptureAndBeginsTheFileAfresh)
 {
     const std::string path = m_home.Path("line.cap");
-    ASSERT_TRUE(StartLineCapture(path.c_str()));
+    ASSERT_EQ(StartLineCapture(path.c_str()), CaptureRefusal::None);
     ReadThroughPort(phtsim::MainVoltageFrame(1));
-    ASSERT_TRUE(StartLineCapture(path.c_str()));
+    ASSERT_EQ(StartLineCapture(path.c_str()), CaptureRefusal::None);
     const phtsim::Bytes later = phtsim::MainVoltageFrame(2);
     ReadThroughPort(later);
     StopLineCapture();

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -47,6 +50,11 @@ std::string LineTime(const std::string& line)
     return text;
 }
 
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 class Headless : public ::testing::Test {
 protected:
     std::string Log() const { return ReadText(m_home.Path("pass.tlm")); }
@@ -73,7 +81,7 @@ protected:
 TEST_F(Headless, LogsWhatComesTellsItsBoxesAndReportsItsCounts)
 {
     m_home.WriteSettings(m_pht.SlavePath(), /*callsign*/ "");
-    StartOnPht({"--log", QString::fromStdString(m_home.Path("pass.tlm")), "--status-interval", "1"});
+    StartOnPht({"--log=" + QString::fromStdString(m_home.Path("pass.tlm")), "--status-interval=1"});
     SendAndLog(phtsim::MainVoltageFrame(7421));
     SendAndLog(phtsim::MainCurrentFrame(312));
     m_pht.Send(phtsim::UptimeFrame(std::string("012:04:33:51")));
@@ -170,22 +178,92 @@ TEST_F(Headless, APlatformTheUserChoseIsKept)
     EXPECT_NE(m_nobrel.Err().find("nobrel-no-such-platform"), std::string::npos) << m_nobrel.Err();
 }
 
-TEST_F(Headless, AMistakenOptionEndsItBeforeAnythingOpens)
+TEST_F(Headless, AMistakenCommandLineEndsItBeforeAnythingOpensWithTheUsage)
 {
-    const QStringList cases[] = {{"--status-interval", "0"},
-                                 {"--status-interval", "86401"},
-                                 {"--status-interval", "1x"},
-                                 {"--status-interval"},
-                                 {"--capture"},
-                                 {"--log", "--headless"}};
-    for (const QStringList& args : cases) {
+    const std::string fifo = m_home.Path("fifo.tlm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string log = m_home.Path("pass.tlm");
+    WriteText(log, " 12, 22, 2026, 3, 14, 5\n");
+    const struct {
+        QStringList args;
+        std::string said;
+    } cases[] = {
+        {{"--status-interval", "0"}, "--status-interval takes"},
+        {{"--status-interval", "86401"}, "--status-interval takes"},
+        {{"--status-interval=1x"}, "--status-interval takes"},
+        {{"--status-interval"}, "--status-interval needs a value"},
+        {{"--capture"}, "--capture needs a value"},
+        {{"--log", "--headless"}, "--log needs a value"},
+        {{"--log="}, "--log needs a value"},
+        {{"--headless=1"}, "--headless takes no value"},
+        {{"--logfile=x.tlm"}, "unknown option --logfile"},
+        {{"one.nob", "two.nob"}, "unexpected argument two.nob"},
+        // A FIFO with no reader would hold the station in open().
+        {{"--log", QString::fromStdString(fifo)}, "--log " + fifo + ": not a regular file"},
+        {{"--capture=" + QString::fromStdString(fifo)}, "--capture " + fifo + ": not a regular file"},
+        {{"--log", QString::fromStdString(log), "--capture", QString::fromStdString(log)},
+         "--capture " + log + " is the telemetry log"},
+    };
+    for (const auto& c : cases) {
         Program nobrel;
-        nobrel.StartNobrel(m_home, QStringList{"--headless"} + args);
-        ASSERT_TRUE(nobrel.WaitForExit());
-        EXPECT_EQ(nobrel.ExitCode(), 2) << args.join(' ').toStdString();
-        EXPECT_EQ(nobrel.Err().rfind("nobrel: " + args[0].toStdString(), 0), 0u) << nobrel.Err();
+        nobrel.StartNobrel(m_home, QStringList{"--headless"} + c.args);
+        ASSERT_TRUE(nobrel.WaitForExit()) << c.said;
+        EXPECT_EQ(nobrel.ExitCode(), 2) << c.said;
+        EXPECT_NE(("\n" + nobrel.Err()).find("\nnobrel: " + c.said), std::string::npos) << nobrel.Err();
+        EXPECT_NE(nobrel.Err().find("\nUsage: nobrel [--log FILE]"), std::string::npos) << nobrel.Err();
     }
     EXPECT_FALSE(std::filesystem::exists(m_home.SettingsPath()));
+    EXPECT_EQ(ReadText(log), " 12, 22, 2026, 3, 14, 5\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+TEST_F(Headless, ACaptureFileThatHoldsSomethingElseIsLeftAsItIsAndTheStationRunsOn)
+{
+    m_home.WriteSettings(m_pht.SlavePath());
+    const std::string notes = m_home.Path("notes.txt"), link = m_home.Path("pass.cap");
+    WriteText(notes, "Pass of 22 December: good signal\n");
+    std::filesystem::create_symlink(notes, link);
+    StartOnPht({"--log", QString::fromStdString(m_home.Path("pass.tlm")), "--capture", QString::fromStdString(link)});
+    SendAndLog(phtsim::MainVoltageFrame(7421));
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
+    EXPECT_NE(m_nobrel.Err().find("Line Capture: Not a line capture, so it is left as it is and the line is not "
+                                  "captured\n" +
+                                  link + "\n"),
+              std::string::npos)
+        << m_nobrel.Err();
+    EXPECT_EQ(ReadText(notes), "Pass of 22 December: good signal\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A FIFO where the settings file should be: told, started on the defaults
+// without waiting for a writer, and never written over; windowed too.
+TEST_F(Headless, SettingsThatAreNoRegularFileAreToldAndLeftAlone)
+{
+    ASSERT_EQ(::mkfifo(m_home.SettingsPath().c_str(), 0600), 0);
+    const std::string told = "The settings file is not a regular file, so it is neither read nor written; the "
+                             "station starts on its defaults.\n" +
+                             m_home.SettingsPath() + "\n";
+    for (const bool headless : {true, false}) {
+        Program nobrel;
+        if (headless)
+            nobrel.StartNobrel(m_home, {"--headless", "--status-interval=1"});
+        else
+            nobrel.StartNobrel(m_home, {}, {"QT_QPA_PLATFORM=offscreen"});
+        ASSERT_TRUE(nobrel.WaitForErr([&](const std::string& err) { return err.find(told) != err.npos; }))
+            << nobrel.Err();
+        if (headless) {
+            EXPECT_NE(nobrel.Err().find("Settings: " + told), std::string::npos) << nobrel.Err();
+            ASSERT_TRUE(nobrel.WaitForOut([](const std::string& out) { return LastStatus(out).frames == 0; }));
+        } else {
+            EXPECT_NE(nobrel.Err().find("nobrel: " + told), std::string::npos) << nobrel.Err();
+        }
+        nobrel.Signal(SIGTERM);
+        ASSERT_TRUE(nobrel.WaitForExit()) << headless;
+        EXPECT_EQ(nobrel.ExitCode(), 0) << nobrel.Err();
+        EXPECT_TRUE(std::filesystem::is_fifo(m_home.SettingsPath())) << headless;
+    }
 }
 
 // The windowed program on the offscreen screen: a signal during the start-up

@@ -1,8 +1,10 @@
 // The telemetry log's header and data lines.
 #include "telemetry_log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -47,8 +49,8 @@ TEST(LogLine, HourIsThePlainSumOfLocalHourAndOffset)
         int hour, minute, second, offset;
         const char* clock;
     };
-    for (const Case& c : {Case{22, 15, 7, 6, "12, 31, 2026, 28, 15, 7, "}, Case{3, 0, 0, -8, "12, 31, 2026, -5, 0, 0, "},
-                          Case{0, 0, 0, 0, "12, 31, 2026, 0, 0, 0, "}}) {
+    for (const Case& c : {Case{22, 15, 7, 6, "12, 31, 2026, 28, 15, 7, "},
+                          Case{3, 0, 0, -8, "12, 31, 2026, -5, 0, 0, "}, Case{0, 0, 0, 0, "12, 31, 2026, 0, 0, 0, "}}) {
         const CString line = FormatTelemetryLogLine(WorkedRecord(), LocalTime(2026, 12, 31, c.hour, c.minute, c.second),
                                                     c.offset, "012:04:33:51", "N0CALL");
         EXPECT_EQ(line.Left(static_cast<int>(std::strlen(c.clock))), c.clock);
@@ -66,6 +68,34 @@ TEST(LogLine, UptimeColumnsTakeNoCharacterPastTheText)
         const CString line = FormatTelemetryLogLine(WorkedRecord(), LocalTime(2026, 1, 1, 0, 0, 0), 0, c.uptime, "X");
         const std::string s = line.str();
         EXPECT_EQ(s.substr(s.size() - std::strlen(c.columns) - 2), std::string(c.columns) + "X\n") << c.uptime;
+    }
+}
+
+TEST(LogLine, UptimeBytesThatWouldEndOrBreakTheLineAreSpacesAndTheRestStaysAsSent)
+{
+    struct Case {
+        std::string uptime;
+        const char* columns;
+    };
+    const Case cases[] = {
+        {"012\r04\n33:5\n", "012, 04, 33, 5 , "},
+        {std::string("0\n2:\r\n:3\0:5\r", 12), "0 2,   , 3 , 5 , "},
+        {"\n\n\n\r\r\r\r\r", "   ,   ,  , , "},
+        {"0,2:\t4:\x7f"
+         "3:\xff"
+         "1",
+         "0,2, \t4, \x7f"
+         "3, \xff"
+         "1, "},
+    };
+    for (const Case& c : cases) {
+        const CString line = FormatTelemetryLogLine(WorkedRecord(), LocalTime(2026, 1, 1, 0, 0, 0), 0,
+                                                    CString(c.uptime.data(), static_cast<int>(c.uptime.size())), "X");
+        const std::string s = line.str();
+        EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 1) << c.columns;
+        EXPECT_EQ(s.find('\r'), std::string::npos) << c.columns;
+        EXPECT_EQ(s.find('\0'), std::string::npos) << c.columns;
+        EXPECT_EQ(s.substr(s.size() - std::strlen(c.columns) - 2), std::string(c.columns) + "X\n") << c.columns;
     }
 }
 

@@ -1,0 +1,209 @@
+// A file system that really fills up: two 64 KiB tmpfs mounts, made in a
+// private mount namespace by a child of this executable, which then runs
+// the test's body there. The log and the line capture hold whole lines only,
+// the capture says once that it could not write, and both go on once there
+// is room again.
+#include "line_capture.h"
+#include "log_file.h"
+#include "telemetry_log.h"
+
+#include "event_pump.h"
+#include "message_boxes.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMountedAt[] = "NOBREL_SMALL_FS";
+constexpr int kNoNamespace = 77;
+constexpr int kNoMount = 78;
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Fill(const fs::path& path, std::size_t size)
+{
+    std::ofstream(path, std::ios::binary) << std::string(size, 'f');
+}
+
+// Runs this executable's test of that name in a child with the two folders
+// under dir mounted as small tmpfs; its exit status, or kNoNamespace/kNoMount.
+int RunOnSmallFileSystems(const fs::path& dir, const std::string& test)
+{
+    const std::string self = fs::read_symlink("/proc/self/exe");
+    const std::string filter = "--gtest_filter=" + test;
+    const std::string log = dir / "log", capture = dir / "capture";
+    fs::create_directories(log);
+    fs::create_directories(capture);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back(std::string(kMountedAt) + "=" + dir.string());
+    std::vector<char*> envp, argv{const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here to the exec: the parent has threads.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(kNoNamespace);
+        if (::mount("nobrel-test", log.c_str(), "tmpfs", 0, "size=64k") != 0 ||
+            ::mount("nobrel-test", capture.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(kNoMount);
+        ::execve(self.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each line of a log or capture ends with its "\n" and has the shape its kind has.
+bool AllWhole(const std::string& text, bool (*whole)(const std::string& line))
+{
+    if (text.empty() || text.back() != '\n')
+        return false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!whole(line))
+            return false;
+    return true;
+}
+
+bool WholeLogLine(const std::string& line)
+{
+    // 38 columns, the header's or a data line's.
+    return std::count(line.begin(), line.end(), ',') == 37;
+}
+
+bool WholeCaptureLine(const std::string& line)
+{
+    if (line == "nobrel-capture 1" || line.rfind("start ", 0) == 0)
+        return true;
+    std::istringstream fields(line);
+    long long us = -1;
+    std::size_t count = 0;
+    std::string hex;
+    fields >> us >> count >> hex;
+    return fields && us >= 0 && hex.size() == 2 * count;
+}
+
+void LogFillsUpAndGoesOn(const fs::path& dir)
+{
+    const fs::path filler = dir / "filler", log = dir / "pass.tlm";
+    Fill(filler, 8 << 10);
+    TelemetryRecord record{};
+    record.nMainVoltage = 7421;
+    const CString line = FormatTelemetryLogLine(record, CTime(1'800'000'000), 0, "012:04:33:51", "N0CALL");
+    ASSERT_TRUE(AppendToFile(log.c_str(), kTelemetryLogHeader + line));
+    int lines = 1;
+    while (AppendToFile(log.c_str(), line))
+        ASSERT_LT(++lines, 1000) << "the file system never filled";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(AppendToFile(log.c_str(), line));
+    const std::string full = ReadAll(log);
+    EXPECT_EQ(full.size(), std::strlen(kTelemetryLogHeader) + lines * line.str().size());
+    EXPECT_TRUE(AllWhole(full, WholeLogLine));
+
+    fs::remove(filler);
+    ASSERT_TRUE(AppendToFile(log.c_str(), line));
+    EXPECT_EQ(ReadAll(log), full + line.str());
+}
+
+void CaptureFillsUpSaysSoOnceAndGoesOn(const fs::path& dir)
+{
+    using nobrel::platform::CaptureRefusal;
+    using nobrel::platform::GetLineCapture;
+    using nobrel::platform::LineCaptureFile;
+    const fs::path filler = dir / "filler", path = dir / "pass.cap";
+    Fill(filler, 48 << 10);
+    nobrel::test::MessageBoxes boxes;
+    ASSERT_EQ(StartLineCapture(path.c_str()), CaptureRefusal::None);
+    const auto capture = std::dynamic_pointer_cast<LineCaptureFile>(GetLineCapture());
+    ASSERT_TRUE(capture);
+    std::vector<BYTE> sent;
+    const auto feed = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            const std::vector<BYTE> chunk(64, static_cast<BYTE>(i));
+            nobrel::platform::CaptureReceived(chunk.data(), chunk.size());
+            sent.insert(sent.end(), chunk.begin(), chunk.end());
+        }
+    };
+    feed(0, 200); // about 29 KiB of lines, for 16 KiB of room
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return capture->Failing() && boxes.Count() >= 1; }));
+    EXPECT_TRUE(AllWhole(ReadAll(path), WholeCaptureLine));
+    feed(200, 20);
+    nobrel::test::PumpFor(2500ms); // two more tries, failed too
+    EXPECT_TRUE(capture->Failing());
+    EXPECT_TRUE(AllWhole(ReadAll(path), WholeCaptureLine));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Shown().front(), (nobrel::test::ShownBox{"Unable to write the line capture\n" + path.string(),
+                                                             "Line Capture", MB_ICONEXCLAMATION, false}));
+
+    fs::remove(filler);
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return !capture->Failing(); }));
+    StopLineCapture();
+    const std::string text = ReadAll(path);
+    EXPECT_TRUE(AllWhole(text, WholeCaptureLine));
+    std::vector<BYTE> captured;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        long long us = 0;
+        std::size_t count = 0;
+        std::string hex;
+        if (fields >> us >> count >> hex)
+            for (std::size_t i = 0; i < count; ++i)
+                captured.push_back(static_cast<BYTE>(std::stoi(hex.substr(2 * i, 2), nullptr, 16)));
+    }
+    EXPECT_EQ(captured, sent);
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+} // namespace
+
+TEST(SmallFileSystem, LogAndCaptureHoldWholeLinesWhenItFillsAndGoOnWhenThereIsRoom)
+{
+    if (const char* mounted = std::getenv(kMountedAt)) {
+        LogFillsUpAndGoesOn(fs::path(mounted) / "log");
+        CaptureFillsUpSaysSoOnceAndGoesOn(fs::path(mounted) / "capture");
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root; the write seam tests cover the same rules";
+    char pattern[] = "/tmp/nobrel-small-fs-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const fs::path dir(pattern);
+    const int status =
+        RunOnSmallFileSystems(dir, "SmallFileSystem.LogAndCaptureHoldWholeLinesWhenItFillsAndGoOnWhenThereIsRoom");
+    fs::remove_all(dir);
+    if (status == kNoNamespace)
+        GTEST_SKIP() << "no private mount namespace can be made here (unshare refused)";
+    if (status == kNoMount)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(status, 0) << "the run on the small file systems failed; its output is above";
+}
