@@ -178,10 +178,14 @@ protected:
 TEST_F(Replay, RefusesADamagedCaptureNamingTheLine)
 {
     struct Case {
-        const char* text;
+        std::string text;
         const char* where;
     };
     const Case cases[] = {
+        {"nobrel-capture 1\n0 2 0a\n5 1 00\n", ":2: "}, // cut short, but not the last line
+        {"nobrel-capture 1\n0 1 " + std::string(200'000, 'a') + "\n", ":2: "},
+        {"nobrel-capture 1\n0 1 00\n9214646400000000 1 00\n", ":3: "}, // 292 years on: past the player's clock
+        {"nobrel-cap", ":1: "},
         {"", ":1: "},
         {"nobrel-capture 2\n0 1 00\n", ":1: "},
         {"nobrel-capture 1\n0 2 0a\n", ":2: "},
@@ -201,9 +205,9 @@ TEST_F(Replay, RefusesADamagedCaptureNamingTheLine)
         Program phtsim;
         phtsim.StartPhtsim({"--replay", QString::fromStdString(path)});
         ASSERT_TRUE(phtsim.WaitForExit());
-        EXPECT_EQ(phtsim.ExitCode(), 2) << c.text;
-        EXPECT_EQ(phtsim.Err().rfind("phtsim: " + path + c.where, 0), 0u) << c.text << phtsim.Err();
-        EXPECT_EQ(phtsim.Out(), "") << c.text;
+        EXPECT_EQ(phtsim.ExitCode(), 2) << c.text.substr(0, 80);
+        EXPECT_EQ(phtsim.Err().rfind("phtsim: " + path + c.where, 0), 0u) << c.text.substr(0, 80) << phtsim.Err();
+        EXPECT_EQ(phtsim.Out(), "") << c.text.substr(0, 80);
     }
     Program missing;
     missing.StartPhtsim({"--replay", QString::fromStdString(m_home.Path("none.cap"))});
@@ -213,6 +217,27 @@ TEST_F(Replay, RefusesADamagedCaptureNamingTheLine)
     unpaired.StartPhtsim({"--speed", "2"});
     ASSERT_TRUE(unpaired.WaitForExit());
     EXPECT_EQ(unpaired.ExitCode(), 2);
+}
+
+// A speed so slow that the player's clock could not count the times it makes.
+TEST_F(Replay, RefusesASpeedThatWouldTakeTheTimesPastItsClock)
+{
+    const std::string path = Capture("nobrel-capture 1\n0 1 00\n31557600000000 1 00\n"); // a year on
+    const struct {
+        const char* speed;
+        std::string said;
+    } cases[] = {
+        {"0.001", path + ":3: at this --speed the chunk would be due more than a hundred years on"},
+        {"1e-300", "--speed takes 0 or a factor from 0.000001 to 1000000"},
+        {"1e-7", "--speed takes 0 or a factor from 0.000001 to 1000000"},
+    };
+    for (const auto& c : cases) {
+        Program phtsim;
+        phtsim.StartPhtsim({"--replay", QString::fromStdString(path), "--speed", c.speed});
+        ASSERT_TRUE(phtsim.WaitForExit());
+        EXPECT_EQ(phtsim.ExitCode(), 2) << c.speed;
+        EXPECT_EQ(phtsim.Err().rfind("phtsim: " + c.said, 0), 0u) << phtsim.Err();
+    }
 }
 
 // The station's side of phtsim's pty, opened the way a late station would.
@@ -227,13 +252,13 @@ public:
         ::tcsetattr(m_fd, TCSANOW, &t);
     }
     ~LineEnd() { ::close(m_fd); }
-    phtsim::Bytes Read(std::size_t n)
+    phtsim::Bytes Read(std::size_t n, int timeoutMs = 5'000)
     {
         phtsim::Bytes got(n);
         std::size_t done = 0;
         while (done < n) {
             pollfd ready{m_fd, POLLIN, 0};
-            if (::poll(&ready, 1, 5'000) <= 0)
+            if (::poll(&ready, 1, timeoutMs) <= 0)
                 break;
             const ssize_t r = ::read(m_fd, got.data() + done, n - done);
             if (r <= 0)
@@ -280,6 +305,71 @@ TEST_F(Replay, PlaysAtTheRecordedPaceOrFasterFromTheStationsOpen)
         ASSERT_TRUE(phtsim.WaitForExit());
         EXPECT_EQ(phtsim.ExitCode(), 0) << phtsim.Err();
     }
+}
+
+// Starts phtsim on the capture at --speed 0, opens the line and reads what
+// it plays; what it told on standard error comes back in err.
+phtsim::Bytes ReplayAll(const std::string& path, std::size_t expected, std::string& err)
+{
+    Program phtsim;
+    phtsim.StartPhtsim({"--replay", QString::fromStdString(path), "--speed", "0"});
+    if (!phtsim.WaitForOut([](const std::string& out) { return out.ends_with("\n"); })) {
+        ADD_FAILURE() << "no line to play on: " << phtsim.Err();
+        return {};
+    }
+    std::string slave = phtsim.Out();
+    slave.pop_back();
+    LineEnd station(slave);
+    phtsim::Bytes got = station.Read(expected);
+    EXPECT_TRUE(phtsim.WaitForErr([](const std::string& e) { return e.find("replay finished") != e.npos; }))
+        << phtsim.Err();
+    const phtsim::Bytes more = station.Read(1, 200);
+    got.insert(got.end(), more.begin(), more.end());
+    phtsim.Signal(SIGTERM);
+    EXPECT_TRUE(phtsim.WaitForExit());
+    EXPECT_EQ(phtsim.ExitCode(), 0);
+    err = phtsim.Err();
+    return got;
+}
+
+TEST_F(Replay, PlaysEveryWholeChunkOfACaptureWhoseLastLineWasCutAndSaysWhichWasCut)
+{
+    const std::string head = "nobrel-capture 1\nstart 2026-12-22T03:14:05.000000Z\n0 3 050100\n";
+    const struct {
+        std::string text;
+        phtsim::Bytes played;
+        const char* cut; // where the cut line is, or null
+    } cases[] = {
+        {head + "100 4 55aa01", {0x05, 0x01, 0x00}, ":4: "},
+        {head + "10", {0x05, 0x01, 0x00}, ":4: "},
+        {head + "100 2 55aa", {0x05, 0x01, 0x00, 0x55, 0xAA}, nullptr}, // whole, only the line end missing
+        {head + "# a comm", {0x05, 0x01, 0x00}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Capture(c.text);
+        std::string err;
+        EXPECT_EQ(ReplayAll(path, c.played.size(), err), c.played) << c.text;
+        const std::string told = "phtsim: " + path + (c.cut ? c.cut : "") + "the last line is cut short";
+        EXPECT_EQ(err.find(told) != std::string::npos, c.cut != nullptr) << err;
+        if (c.cut) {
+            EXPECT_NE(err.find("the 1 whole chunks before it are played"), std::string::npos) << err;
+        }
+    }
+}
+
+// The example capture in README.md is an uptime frame and a main voltage frame.
+TEST_F(Replay, TheReadmesExampleCapturePlaysTheFramesItShows)
+{
+    const std::string readme = ReadText(NOBREL_README);
+    const std::size_t at = readme.find("```\nnobrel-capture 1\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t begin = at + 4;
+    const std::string example = readme.substr(begin, readme.find("```", begin) - begin);
+    const phtsim::Bytes frames =
+        Join({phtsim::UptimeFrame(std::string("012:04:33:51")), phtsim::MainVoltageFrame(7421)});
+    std::string err;
+    EXPECT_EQ(ReplayAll(Capture(example), frames.size(), err), frames) << example;
+    EXPECT_NE(err.find("replaying 2 chunks, 31 bytes"), std::string::npos) << err;
 }
 
 // ---- a pass captured by the station and replayed into it ----

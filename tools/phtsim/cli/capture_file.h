@@ -7,7 +7,11 @@
 //   ...
 //
 // one chunk a line, times never decreasing; '#' lines are comments.
-// Kept in a header of the program's own, beside the one file that uses it.
+// Read chunk by chunk, so a file of any size needs one line's memory. A last
+// line without its line end that is no whole chunk was cut (a kill, a full
+// disk): every chunk before it counts, and the cut one is told apart from a
+// damaged file.
+// Kept in a header of the program's own, beside the file that uses it.
 #pragma once
 
 #include "phtsim/frames.h"
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,15 +34,12 @@ struct CaptureChunk {
     Bytes bytes;
 };
 
-struct Capture {
-    std::vector<CaptureChunk> chunks;
-    std::string error; // "FILE:LINE: what is wrong", empty when the file was read
-};
-
 namespace capture_detail {
 
 inline constexpr std::string_view kFirstLine = "nobrel-capture 1";
 inline constexpr std::size_t kMaxChunk = 65536;
+// The longest line a chunk makes, with room for a time written with leading zeros.
+inline constexpr std::size_t kMaxLine = 2 * kMaxChunk + 128;
 
 inline int HexDigit(char c)
 {
@@ -87,54 +89,110 @@ inline std::string ParseChunk(std::string_view line, CaptureChunk& chunk)
 
 } // namespace capture_detail
 
-inline Capture ParseCapture(std::istream& in, const std::string& name)
-{
-    using namespace capture_detail;
-    Capture capture;
-    std::string line;
-    if (!std::getline(in, line) || line != kFirstLine) {
-        capture.error = name + ":1: not a capture of the station (the first line is not \"nobrel-capture 1\")";
-        return capture;
-    }
-    bool started = false;
-    for (std::size_t number = 2; std::getline(in, line); ++number) {
-        std::string problem;
-        if (line.empty() || line.front() == '#')
-            continue;
-        if (line.starts_with("start ")) {
-            if (started || !capture.chunks.empty())
-                problem = "a second start line, or one after the first chunk";
-            started = true;
-        } else {
-            CaptureChunk chunk;
-            problem = ParseChunk(line, chunk);
-            if (problem.empty() && !capture.chunks.empty() && chunk.at < capture.chunks.back().at)
-                problem = "the time goes back";
-            if (problem.empty())
-                capture.chunks.push_back(std::move(chunk));
+class CaptureReader {
+public:
+    // Reads in, named name in what it says.
+    CaptureReader(std::istream& in, std::string name) : in_(&in), name_(std::move(name)) {}
+    // Only a regular file: a FIFO or a device would hold the program before the line is even open.
+    explicit CaptureReader(const std::filesystem::path& path) : name_(path.string())
+    {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
+            file_ = std::make_unique<std::ifstream>(path, std::ios::binary);
+            in_ = file_.get();
         }
-        if (!problem.empty()) {
-            capture.error = name + ":" + std::to_string(number) + ": " + problem;
-            capture.chunks.clear();
-            return capture;
+        if (!file_ || !file_->is_open()) {
+            error_ = name_ + ": no file that can be read";
+            in_ = nullptr;
         }
     }
-    return capture;
-}
 
-inline Capture ReadCapture(const std::filesystem::path& path)
-{
-    // A FIFO or device would hold the program before the line is even open.
-    std::error_code error;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, error))
-        in.open(path, std::ios::binary);
-    if (!in.is_open()) {
-        Capture capture;
-        capture.error = path.string() + ": no file that can be read";
-        return capture;
+    // The next chunk; false at the end of the file, at a damaged line (Error())
+    // or at a cut last line (Cut()).
+    bool Next(CaptureChunk& chunk)
+    {
+        using namespace capture_detail;
+        std::string_view line;
+        bool whole = false;
+        while (error_.empty() && cut_.empty() && ReadLine(line, whole)) {
+            if (number_ == 1) {
+                if (line != kFirstLine)
+                    return Fail("not a capture of the station (the first line is not \"nobrel-capture 1\")");
+                continue;
+            }
+            if (line.empty() || line.front() == '#')
+                continue;
+            std::string problem;
+            if (line.starts_with("start ")) {
+                if (started_ || chunks_ > 0)
+                    problem = "a second start line, or one after the first chunk";
+                started_ = true;
+            } else {
+                problem = ParseChunk(line, chunk);
+                if (problem.empty() && chunks_ > 0 && chunk.at < last_)
+                    problem = "the time goes back";
+            }
+            if (!problem.empty() && !whole) {
+                cut_ = Where() + "the last line is cut short, so it is left out";
+                return false;
+            }
+            if (!problem.empty())
+                return Fail(problem);
+            if (line.starts_with("start "))
+                continue;
+            last_ = chunk.at;
+            ++chunks_;
+            return true;
+        }
+        if (error_.empty() && number_ == 0) {
+            number_ = 1;
+            Fail("not a capture of the station (the first line is not \"nobrel-capture 1\")");
+        }
+        return false;
     }
-    return ParseCapture(in, path.string());
-}
+
+    // "FILE:LINE: what is wrong", empty while the file reads well.
+    const std::string& Error() const { return error_; }
+    // "FILE:LINE: the last line is cut short ...", empty unless it was.
+    const std::string& Cut() const { return cut_; }
+    // "FILE:LINE: " of the line last read.
+    std::string Where() const { return name_ + ":" + std::to_string(number_) + ": "; }
+
+private:
+    // The next line without its "\n"; whole when the "\n" was there. False at the end or a fault.
+    bool ReadLine(std::string_view& line, bool& whole)
+    {
+        if (!in_)
+            return false;
+        buffer_.resize(capture_detail::kMaxLine + 2);
+        in_->getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        const auto got = static_cast<std::size_t>(in_->gcount());
+        if (got == 0 && in_->eof())
+            return false;
+        ++number_;
+        if (in_->fail() && !in_->eof())
+            return Fail("a line longer than any chunk makes");
+        whole = !in_->eof();
+        line = std::string_view(buffer_.data(), whole ? got - 1 : got);
+        return true;
+    }
+
+    bool Fail(const std::string& problem)
+    {
+        error_ = Where() + problem;
+        return false;
+    }
+
+    std::unique_ptr<std::ifstream> file_;
+    std::istream* in_ = nullptr;
+    std::string name_;
+    std::vector<char> buffer_;
+    std::size_t number_ = 0;
+    std::size_t chunks_ = 0;
+    std::chrono::microseconds last_{};
+    bool started_ = false;
+    std::string error_;
+    std::string cut_;
+};
 
 } // namespace phtsim::cli

@@ -23,13 +23,17 @@ int main(int argc, char** argv)
         std::cout << phtsim::cli::HelpText();
         return 0;
     }
-    std::optional<phtsim::cli::Capture> capture;
+    const double speed = options.speed.value_or(1.0);
+    std::optional<phtsim::cli::CaptureSummary> capture;
     if (options.replay) {
-        capture = phtsim::cli::ReadCapture(*options.replay);
+        capture = phtsim::cli::CheckCapture(*options.replay, speed);
         if (!capture->error.empty()) {
             std::cerr << "phtsim: " << capture->error << '\n';
             return 2;
         }
+        if (!capture->cut.empty())
+            std::cerr << "phtsim: " << capture->cut << "; the " << capture->chunks << " whole chunks before it are "
+                      << "played\n";
     }
 
     // Blocked before any thread starts, so only sigtimedwait ever takes them; a
@@ -52,7 +56,7 @@ int main(int argc, char** argv)
         exchange.line_rate = options.line_rate;
         terminal.SetExchange(exchange);
         if (capture)
-            return phtsim::cli::RunReplay(terminal, *capture, options.speed.value_or(1.0), stop_signals);
+            return phtsim::cli::RunReplay(terminal, *options.replay, *capture, speed, stop_signals);
         std::cout << terminal.SlavePath() << std::endl;
         phtsim::cli::PlayLivingPass(terminal, options, stop_signals);
     } catch (const std::exception& error) {

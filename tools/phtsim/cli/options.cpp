@@ -48,9 +48,10 @@ std::map<std::string_view, Setter> ValueOptions()
         {"--speed",
          [](Options& o, std::string_view v) {
              double speed = 0;
-             if (!ParseNumber(v, speed) || !(speed >= 0 && speed <= 1e6))
-                 return std::string("--speed takes a factor from 0 to 1000000: 1 the recorded pace, 2 twice as "
-                                    "fast, 0 as fast as the line takes the bytes");
+             // Below a millionth, the player's clock could not count a capture's times.
+             if (!ParseNumber(v, speed) || !(speed == 0 || (speed >= 1e-6 && speed <= 1e6)))
+                 return std::string("--speed takes 0 or a factor from 0.000001 to 1000000: 1 the recorded pace, 2 "
+                                    "twice as fast, 0 as fast as the line takes the bytes");
              o.speed = speed;
              return std::string();
          }},
@@ -132,9 +133,12 @@ Options:
   --replay FILE   instead of the living pass, play a capture the station made
                   (nobrel --capture FILE): every chunk of bytes at its recorded
                   time, counted from the moment the station opens the line;
-                  then the line stays open, quiet, until interrupted
+                  then the line stays open, quiet, until interrupted. The file
+                  is read as it plays, so its size does not matter; a last
+                  line cut short (a kill, a full disk) is told and left out
   --speed X       with --replay: 1 the recorded pace (default), 2 twice as
-                  fast, 0.5 half as fast, 0 as fast as the line takes them
+                  fast, 0.5 half as fast (down to 0.000001), 0 as fast as the
+                  line takes them
   --help, -h      show this text
 
 Values of an option may also follow an equals sign: --rate=10.
