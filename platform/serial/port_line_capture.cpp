@@ -312,7 +312,9 @@ nobrel::platform::CaptureRefusal StartLineCapture(const CString& path)
     // The running capture ends first, so a capture restarted into the same file starts it afresh.
     EndCapture();
     CaptureFileOptions options;
-    options.onWriteFailure = [text = "Unable to write the line capture\n" + path.str()] { TellLater(text); };
+    options.onWriteFailure = [text =
+                                  "Unable to write the line capture; it goes on once the file can be written again\n" +
+                                  path.str()] { TellLater(text); };
     CaptureRefusal refusal = CaptureRefusal::None;
     if (auto file = LineCaptureFile::Create(path.str(), std::move(options), &refusal))
         SetLineCapture(std::move(file));

@@ -266,6 +266,49 @@ TEST_F(Headless, SettingsThatAreNoRegularFileAreToldAndLeftAlone)
     }
 }
 
+// The README's settings for an unattended station, written by hand as it
+// says, with the port made phtsim's: every byte of the telemetry is logged,
+// those that are XON and XOFF too; leaving out fOutX and fInX, as README
+// warns, loses them.
+TEST_F(Headless, TheReadmesHandWrittenSettingsLogEveryByte)
+{
+    const std::string readme = ReadText(NOBREL_README);
+    const std::size_t at = readme.find("```ini\n[Communications]\n");
+    ASSERT_NE(at, std::string::npos) << "README gives no settings file to write by hand";
+    const std::size_t begin = at + 7;
+    const std::string example = readme.substr(begin, readme.find("```", begin) - begin);
+    for (const char* name :
+         {"Port",         "DCBLength",   "DCBBaudRate",     "fBinary",           "fParity",  "fOutxCtsFlow",
+          "fOutxDsrFlow", "fDtrControl", "fDsrSensitivity", "fTXContinueOnXoff", "fOutX",    "fInX",
+          "fErrorChar",   "fNull",       "fRtsControl",     "fAbortOnError",     "XonLim",   "XoffLim",
+          "ByteSize",     "Parity",      "StopBits",        "XonChar",           "XoffChar", "ErrorChar",
+          "EofChar",      "EvtChar"})
+        EXPECT_NE(example.find(std::string("\n") + name + "="), std::string::npos) << name;
+    const std::regex port("Port=[^\n]*");
+    const std::string settings = std::regex_replace(example, port, "Port=" + m_pht.SlavePath());
+    const std::regex flowControl("fOutX=0\nfInX=0\n");
+    const struct {
+        std::string text;
+        bool whole;
+    } cases[] = {{settings, true}, {std::regex_replace(settings, flowControl, ""), false}};
+    for (const auto& c : cases) {
+        WriteText(m_home.SettingsPath(), c.text);
+        std::filesystem::remove(m_home.Path("pass.tlm"));
+        Program nobrel;
+        nobrel.StartNobrel(m_home, {"--headless", "--log", QString::fromStdString(m_home.Path("pass.tlm"))});
+        ASSERT_TRUE(nobrel.WaitForOpen(m_pht.SlavePath())) << nobrel.Err();
+        m_pht.Send(phtsim::MainVoltageFrame(0x1311)); // 05 05 00 02 11 13 00 00
+        m_pht.Send(phtsim::MainCurrentFrame(0x1113));
+        m_pht.Send(phtsim::ImagesAvailableFrame(3));
+        // The last frame's line (its count of images shows), however the two before it came through.
+        const bool last = WaitFor([&] { return Log().find(", 3, 0, 0, 0, 0, 0, 0, 0, ") != std::string::npos; }, 5s);
+        EXPECT_TRUE(last || !c.whole) << Log();
+        EXPECT_EQ(Log().find(", 4881, 4371, ") != std::string::npos, c.whole) << Log();
+        nobrel.Signal(SIGTERM);
+        ASSERT_TRUE(nobrel.WaitForExit());
+    }
+}
+
 // The windowed program on the offscreen screen: a signal during the start-up
 // boxes and the log question cancels them, then closes the window.
 TEST_F(Headless, TheWindowedStationAlsoClosesOnASignal)

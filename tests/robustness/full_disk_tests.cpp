@@ -161,8 +161,10 @@ void CaptureFillsUpSaysSoOnceAndGoesOn(const fs::path& dir)
     EXPECT_TRUE(capture->Failing());
     EXPECT_TRUE(AllWhole(ReadAll(path), WholeCaptureLine));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Shown().front(), (nobrel::test::ShownBox{"Unable to write the line capture\n" + path.string(),
-                                                             "Line Capture", MB_ICONEXCLAMATION, false}));
+    EXPECT_EQ(boxes.Shown().front(),
+              (nobrel::test::ShownBox{
+                  "Unable to write the line capture; it goes on once the file can be written again\n" + path.string(),
+                  "Line Capture", MB_ICONEXCLAMATION, false}));
 
     fs::remove(filler);
     ASSERT_TRUE(nobrel::test::PumpUntil([&] { return !capture->Failing(); }));
