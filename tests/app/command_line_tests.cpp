@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include "command_line.h"
+#include "line_capture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,5 +131,46 @@ TEST(CommandLine, LogAndCaptureAreRegularFilesAndNeverTheSameOne)
     struct stat info {};
     ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    fs::remove_all(dir);
+}
+
+// File > Capture Line to File: the same rules as --capture, told in a box.
+TEST_F(AppTest, TheMenusCaptureRefusesTheLogAndAnotherFileAndTakesANewOne)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = TempPath("menu-capture");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string notes = dir / "notes.txt", link = dir / "log-link.cap", fresh = dir / "pass.cap";
+    std::ofstream(notes) << "Pass notes\n";
+    const std::string log = Doc()->m_strLogFile.str();
+    std::ofstream(log, std::ios::app).flush();
+    fs::create_symlink(log, link);
+    const std::string logBefore = ReadFile(log);
+    const struct {
+        std::string path;
+        std::string told; // empty: captured
+    } cases[] = {
+        {log, "The telemetry log cannot be the capture file\n" + log},
+        {link, "The telemetry log cannot be the capture file\n" + link},
+        {notes, "Not a line capture, so it is left as it is and the line is not captured\n" + notes},
+        {fresh, ""},
+    };
+    for (const auto& c : cases) {
+        m_boxes.Clear();
+        const FileAnswers answers([&](CFileDialog& dlg) {
+            dlg.SetResultPath(c.path.c_str());
+            return INT_PTR{IDOK};
+        });
+        Frame()->ExecuteCommand(ID_FILE_CAPTURE);
+        EXPECT_EQ(LineCaptureActive(), c.told.empty()) << c.path;
+        const std::vector<ShownBox> told = {{c.told, "Line Capture", MB_ICONEXCLAMATION, false}};
+        EXPECT_EQ(m_boxes.Shown(), c.told.empty() ? std::vector<ShownBox>{} : told) << c.path;
+    }
+    Frame()->ExecuteCommand(ID_FILE_CAPTURE); // stops it
+    EXPECT_FALSE(LineCaptureActive());
+    EXPECT_EQ(ReadFile(notes), "Pass notes\n");
+    EXPECT_EQ(ReadFile(log), logBefore);
+    EXPECT_EQ(ReadFile(fresh).rfind("nobrel-capture 1\n", 0), 0u);
     fs::remove_all(dir);
 }
