@@ -278,16 +278,17 @@ TEST_F(Sender, FramesHandedInRightBeforeStopAreKept)
     {
         ShareSender sender(options);
         ASSERT_TRUE(Start(sender));
-        SubmitRange(sender, 0, 40);
+        // Enough that some are still waiting to be committed when it stops.
+        SubmitRange(sender, 0, 2000);
         sender.Stop();
-        EXPECT_EQ(sender.Status().queued, 40);
+        EXPECT_EQ(sender.Status().queued, 2000);
         EXPECT_EQ(sender.Status().dropped, 0);
     }
     ASSERT_EQ(m_server.Listen(port), port);
     ShareSender again(options);
     ASSERT_TRUE(Start(again));
-    ASSERT_TRUE(Sent(again, 40));
-    EXPECT_EQ(FrameNumbers(m_server.Answered()), Range(0, 40));
+    ASSERT_TRUE(Sent(again, 2000));
+    EXPECT_EQ(FrameNumbers(m_server.Answered()), Range(0, 2000));
 }
 
 TEST_F(Sender, AHandedInFrameIsCommittedWithinAQuarterSecond)
