@@ -425,3 +425,22 @@ TEST_F(Sender, ATestFrameSentAtOnceReportsTheServersAnswer)
             ADD_FAILURE() << "nothing is sent";
         }).isEmpty());
 }
+
+TEST(ShareQueue, TheRejectedTableKeepsTheNewestTenThousand)
+{
+    ShareQueue queue(TestFolder() + "/queue.sqlite");
+    QString error;
+    ASSERT_TRUE(queue.Open(&error)) << error.toStdString();
+    std::vector<QueuedFrame> frames;
+    for (int i = 0; i < 10005; ++i)
+        frames.push_back(QueuedFrame{0, NumberedFrame(i), i, StationIdentity{1, "X", 0, 0}});
+    ASSERT_TRUE(queue.Append(frames, &error)) << error.toStdString();
+    const ServerAnswer refused{400, "400 Bad Request", "no", Outcome::Rejected};
+    for (const QueuedFrame& f : queue.Oldest(20000, &error))
+        ASSERT_TRUE(queue.Reject(f.id, refused, 0, &error)) << error.toStdString();
+    EXPECT_EQ(queue.Count(), 0);
+    const std::vector<RejectedFrame> rejected = queue.Rejected(&error);
+    ASSERT_EQ(rejected.size(), 10000u);
+    EXPECT_EQ(rejected.front().frame.frame, NumberedFrame(5));
+    EXPECT_EQ(rejected.back().frame.frame, NumberedFrame(10004));
+}
