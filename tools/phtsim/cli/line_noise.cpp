@@ -1,7 +1,10 @@
 #include "line_noise.h"
 
+#include "phtsim/image_store.h"
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace phtsim::cli {
 namespace {
@@ -60,6 +63,28 @@ bool LineNoise::Cut(Script& script, const Bytes& frame)
     if (level_ < 3)
         script.Pause(Millis(1100, 1500));
     return true;
+}
+
+ImageFaults ImageNoise(int level, std::uint32_t seed)
+{
+    struct ImageLevel {
+        double once, every, silence; // chances per block
+    };
+    constexpr std::array<ImageLevel, 4> kImageLevels{
+        {{0, 0, 0}, {0.01, 0.003, 0}, {0.03, 0.01, 0.002}, {0.06, 0.02, 0.004}}};
+    const ImageLevel& chances = kImageLevels[static_cast<std::size_t>(std::clamp(level, 0, 3))];
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> chance(0, 1);
+    ImageFaults faults;
+    for (std::size_t block = 0; block < kBlockCount; ++block) {
+        if (chance(random) < chances.every)
+            faults.bad_check[block] = BadCheck::EverySend;
+        else if (chance(random) < chances.once)
+            faults.bad_check[block] = BadCheck::FirstSend;
+        if (chance(random) < chances.silence) // one of the station's five-second waits runs out
+            faults.silence_before[block] = std::chrono::milliseconds(7000);
+    }
+    return faults;
 }
 
 } // namespace phtsim::cli

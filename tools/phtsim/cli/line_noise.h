@@ -1,6 +1,7 @@
 // Trouble on the line between PHT and station, at a chosen level.
 #pragma once
 
+#include "phtsim/exchange_options.h"
 #include "phtsim/script.h"
 
 #include <cstdint>
@@ -25,5 +26,10 @@ private:
     int level_;
     std::mt19937 random_;
 };
+
+// Trouble on the line during image transfers at the same level: blocks whose
+// check byte is spoiled once (fetched again) or at every send (lost) and, from
+// level 2, stretches of silence before a block.
+ImageFaults ImageNoise(int level, std::uint32_t seed);
 
 } // namespace phtsim::cli

@@ -1,4 +1,5 @@
 // phtsim: the PHT ground terminal on a pseudo-terminal, for trying the station by hand.
+#include "line_noise.h"
 #include "living_pass.h"
 #include "options.h"
 #include "replay.h"
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <pthread.h>
+#include <random>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
                                           : phtsim::ImageStore::Generated(4));
         phtsim::ExchangeOptions exchange;
         exchange.line_rate = options.line_rate;
+        exchange.faults = phtsim::cli::ImageNoise(options.noise, options.seed ? *options.seed : std::random_device{}());
         terminal.SetExchange(exchange);
         if (capture)
             return phtsim::cli::RunReplay(terminal, *options.replay, *capture, speed, stop_signals);

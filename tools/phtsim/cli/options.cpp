@@ -122,7 +122,9 @@ Options:
   --noise LEVEL   line trouble: 0 none (default), 1 a stray byte now and
                   then, 2 more stray bytes, cut frames and pauses, 3 heavy:
                   bursts that hold lead bytes, cut frames, long pauses and
-                  frames split by short gaps
+                  frames split by short gaps; image blocks with a bad check
+                  byte (1 in 100 at level 1, some of them lost), from level 2
+                  also seven seconds of silence before a block now and then
   --images DIR    serve the files of DIR, in name order, as images 0, 1, 2 ...
                   (each up to 371712 bytes, a shorter one padded with zeros);
                   without it four generated test images 0 to 3 are on board

@@ -151,6 +151,7 @@ void ImageExchange::SendBlock(OutputQueue& out)
     if (sends_++ > 0)
         ++stats_.resends;
     ++stats_.blocks_sent;
+    stats_.sent_blocks.push_back(static_cast<std::uint16_t>(block_));
     state_ = State::AwaitAck;
 }
 

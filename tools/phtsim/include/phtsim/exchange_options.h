@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace phtsim {
 
@@ -48,6 +49,7 @@ struct ExchangeStats {
     int resends = 0;
     int given_up = 0; // blocks dropped after a second 0x20
     std::optional<std::uint8_t> last_number;
+    std::vector<std::uint16_t> sent_blocks; // the index of every block sent, in order, resends included
 };
 
 } // namespace phtsim
