@@ -1,0 +1,156 @@
+#include "block_map.h"
+
+#include <QList>
+
+#include <cctype>
+
+namespace nobrel::image {
+
+namespace {
+
+const char* OutcomeWord(CycleOutcome outcome)
+{
+    switch (outcome) {
+    case CycleOutcome::Stored:
+        return "stored";
+    case CycleOutcome::BadCheck:
+        return "bad";
+    case CycleOutcome::TimedOut:
+        return "timeout";
+    }
+    return "";
+}
+
+std::optional<CycleOutcome> ParseOutcome(const QByteArray& word)
+{
+    for (CycleOutcome o : {CycleOutcome::Stored, CycleOutcome::BadCheck, CycleOutcome::TimedOut})
+        if (word == OutcomeWord(o))
+            return o;
+    return std::nullopt;
+}
+
+std::optional<int> ParseCount(const QByteArray& text, int nLimit)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 0 || n >= nLimit || text.startsWith('+'))
+        return std::nullopt;
+    return n;
+}
+
+bool Fail(QString* pError, const QString& reason)
+{
+    if (pError)
+        *pError = reason;
+    return false;
+}
+
+// A header line "key value"; false when the line is none.
+bool TakeHeader(const QByteArray& line, DownloadInfo& info)
+{
+    const int space = line.indexOf(' ');
+    const QByteArray key = line.left(space);
+    const QByteArray value = space < 0 ? QByteArray() : line.mid(space + 1);
+    if (key == "image") {
+        info.image = ParseCount(value, 256);
+        return info.image.has_value();
+    }
+    if (key == "utc") {
+        info.utc = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+        return info.utc.isValid();
+    }
+    if (key == "callsign") {
+        info.callsign = QString::fromUtf8(value);
+        return true;
+    }
+    return false;
+}
+
+bool TakeCycle(const QByteArray& line, BlockMap& map, QString* pError)
+{
+    const QList<QByteArray> fields = line.split(' ');
+    const int nExpected = static_cast<int>(map.cycles.size());
+    const auto cycle = fields.size() == 3 ? ParseCount(fields[0], kImageBlocks * 4) : std::nullopt;
+    const auto block = fields.size() == 3 ? ParseCount(fields[1], kImageBlocks) : std::nullopt;
+    const auto outcome = fields.size() == 3 ? ParseOutcome(fields[2]) : std::nullopt;
+    if (!cycle || !block || !outcome)
+        return Fail(pError, QStringLiteral("line \"%1\" is no block cycle").arg(QString::fromUtf8(line.left(40))));
+    if (*cycle != nExpected)
+        return Fail(pError, QStringLiteral("cycle %1 where %2 was due").arg(*cycle).arg(nExpected));
+    if (!map.cycles.empty()) {
+        const CycleEntry& last = map.cycles.back();
+        const bool bStep = *block == last.block || *block == last.block + 1;
+        if (!bStep || (*block == last.block && last.outcome == CycleOutcome::Stored))
+            return Fail(pError, QStringLiteral("block %1 cannot follow block %2").arg(*block).arg(last.block));
+    } else if (*block != 0) {
+        return Fail(pError, QStringLiteral("the first cycle is not block 0"));
+    }
+    map.cycles.push_back({*cycle, *block, *outcome});
+    return true;
+}
+
+} // namespace
+
+QString MapPathFor(const QString& imagePath)
+{
+    return imagePath + QStringLiteral(".blocks");
+}
+
+QByteArray FormatMapHeader(const DownloadInfo& info)
+{
+    QByteArray text = QByteArray(kMapMagic) + '\n';
+    if (info.image)
+        text += "image " + QByteArray::number(*info.image) + '\n';
+    if (info.utc.isValid())
+        text += "utc " + info.utc.toUTC().toString(Qt::ISODate).toLatin1() + '\n';
+    QString callsign = info.callsign;
+    callsign.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (!callsign.isEmpty())
+        text += "callsign " + callsign.toUtf8() + '\n';
+    return text;
+}
+
+QByteArray FormatMapLine(const CycleEntry& entry)
+{
+    return QByteArray::number(entry.cycle) + ' ' + QByteArray::number(entry.block) + ' ' + OutcomeWord(entry.outcome) +
+           '\n';
+}
+
+std::optional<BlockMap> ParseBlockMap(const QByteArray& text, QString* pError)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.pop_back();
+    if (lines.isEmpty() || lines.front() != kMapMagic) {
+        Fail(pError, QStringLiteral("it is no block map"));
+        return std::nullopt;
+    }
+    BlockMap map;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (line.startsWith('#'))
+            continue;
+        const bool bHeader = map.cycles.empty() && !line.isEmpty() && !std::isdigit(uchar(line[0]));
+        if (bHeader && !TakeHeader(line, map.info)) {
+            Fail(pError, QStringLiteral("header line \"%1\" is not understood").arg(QString::fromUtf8(line.left(40))));
+            return std::nullopt;
+        }
+        if (!bHeader && !TakeCycle(line, map, pError))
+            return std::nullopt;
+    }
+    return map;
+}
+
+CycleEntry BlockTracker::Record(CycleOutcome outcome, bool bLineQuiet)
+{
+    const CycleEntry entry{m_nCycle++, m_nBlock < kImageBlocks ? m_nBlock : kImageBlocks - 1, outcome};
+    if (outcome == CycleOutcome::TimedOut && bLineQuiet)
+        return entry;
+    if (outcome != CycleOutcome::Stored && ++m_nNaks == 1)
+        return entry;
+    ++m_nBlock;
+    m_nNaks = 0;
+    return entry;
+}
+
+} // namespace nobrel::image

@@ -1,0 +1,68 @@
+// The block map beside a downloaded image (FILE.RAW.blocks): one line per
+// block cycle of the transfer with the block the PHT is taken to have sent
+// and what became of it, so that every stored block can be put in its place.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace nobrel::image {
+
+inline constexpr int kBlockBytes = 256;
+inline constexpr int kImageBlocks = 1452;
+inline constexpr const char* kMapMagic = "nobrel-blocks 1";
+
+enum class CycleOutcome { Stored, BadCheck, TimedOut };
+
+struct CycleEntry {
+    int cycle = 0;
+    int block = 0; // the block the PHT is taken to have sent in this cycle
+    CycleOutcome outcome = CycleOutcome::Stored;
+    bool operator==(const CycleEntry&) const = default;
+};
+
+// What is known of the download; absent fields were not recorded.
+struct DownloadInfo {
+    std::optional<int> image;
+    QDateTime utc; // invalid when unknown
+    QString callsign;
+};
+
+struct BlockMap {
+    DownloadInfo info;
+    std::vector<CycleEntry> cycles;
+};
+
+// The map file's name for an image file.
+QString MapPathFor(const QString& imagePath);
+
+QByteArray FormatMapHeader(const DownloadInfo& info);
+QByteArray FormatMapLine(const CycleEntry& entry);
+
+// The map as written by FormatMapHeader and FormatMapLine; nullopt with the
+// reason in *pError for anything else (edited, cut mid-line, another file).
+std::optional<BlockMap> ParseBlockMap(const QByteArray& text, QString* pError = nullptr);
+
+// Follows the PHT through the cycles from what the station answered: it
+// resends a block once after 0x20 and goes on to the next after a second one
+// or after 0x00. A wait that ran out with nothing at all on the line found no
+// block out, and the PHT ignores a 0x20 then.
+class BlockTracker {
+public:
+    int Block() const { return m_nBlock; }
+    // The entry for the cycle that just ended; moves on to the next cycle.
+    CycleEntry Record(CycleOutcome outcome, bool bLineQuiet = false);
+    // Blocks the PHT is still to send at least once.
+    int BlocksToCome() const { return m_nBlock < kImageBlocks ? kImageBlocks - m_nBlock : 0; }
+
+private:
+    int m_nCycle = 0;
+    int m_nBlock = 0;
+    int m_nNaks = 0;
+};
+
+} // namespace nobrel::image
