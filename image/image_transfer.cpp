@@ -3,6 +3,7 @@
 #include "image_transfer.h"
 
 #include "image_progress_dlg.h"
+#include "image_transfer_record.h"
 #include "nobrel_doc.h"
 
 #include "clock.h"
@@ -190,6 +191,8 @@ void CImageTransfer::RunBlockCycles()
     FILE* pFile = std::fopen(m_strFile, "wb");
     if (!pFile || std::fclose(pFile) != 0)
         ReportFileError();
+    CImageTransferRecord record(m_doc.m_pImageListener);
+    record.Begin(m_strFile, m_nImage);
     bool bLastGood = true;
     for (int nCycle = 0; nCycle < IMAGE_BLOCKS && !m_bFileFailed; ++nCycle) {
         bool bGood = false;
@@ -203,12 +206,14 @@ void CImageTransfer::RunBlockCycles()
                 ReportFileError();
                 break;
             }
+            record.Checked(bGood, m_buffer); // before Advance lets a live view repaint
             if (bGood) {
                 ++m_nStored;
                 progress.Advance();
             }
             Send(bGood ? IMAGE_ACK : IMAGE_NAK);
         } else {
+            record.TimedOut(Poll() == 0);
             Drain();
             Send(IMAGE_NAK);
         }

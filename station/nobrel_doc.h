@@ -10,6 +10,10 @@
 #include "telemetry_record.h"
 #include "thread.h"
 
+namespace nobrel::image {
+class TransferListener;
+}
+
 class CNobrelDoc : public CDocument {
     DECLARE_DYNCREATE(CNobrelDoc)
 
@@ -48,6 +52,8 @@ public:
     DWORD m_nTelemetryFrames = 0;
     DWORD m_nLogLines = 0;
     CTime m_timeLastLog;
+    // Told of every block cycle of an image transfer (the image viewer); may be null.
+    nobrel::image::TransferListener* m_pImageListener = nullptr;
 
     // A log file given on the command line: the next new document takes it
     // without asking (once).

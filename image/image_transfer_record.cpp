@@ -1,0 +1,59 @@
+#include "image_transfer_record.h"
+
+#include "app.h"
+
+#include "live_transfer.h"
+
+using nobrel::image::CycleOutcome;
+
+namespace {
+
+// The callsign of the user profile, none while it is unset.
+QString ProfileCallsign()
+{
+    CWinApp* pApp = AfxGetApp();
+    const CString strCall = pApp ? pApp->GetProfileString("User", "CallSign", "") : CString();
+    return strCall == "<Unknown>" ? QString() : QString::fromStdString(strCall.str()).trimmed();
+}
+
+} // namespace
+
+CImageTransferRecord::~CImageTransferRecord()
+{
+    if (m_bBegun && m_pListener)
+        m_pListener->TransferEnded();
+}
+
+void CImageTransferRecord::Begin(const CString& strFile, int nImage)
+{
+    nobrel::image::DownloadInfo info;
+    info.image = nImage & 0xFF;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    info.utc = now.addMSecs(-now.time().msec()); // whole seconds, as the map keeps them
+    info.callsign = ProfileCallsign();
+    const QString path = QString::fromStdString(strFile.str());
+    m_map.Start(nobrel::image::MapPathFor(path), info);
+    m_bBegun = true;
+    if (m_pListener)
+        m_pListener->TransferStarted(path, info);
+}
+
+void CImageTransferRecord::Checked(bool bStored, const BYTE* pData)
+{
+    Record(bStored ? CycleOutcome::Stored : CycleOutcome::BadCheck, bStored ? pData : nullptr);
+}
+
+void CImageTransferRecord::TimedOut(bool bQuiet)
+{
+    Record(CycleOutcome::TimedOut, nullptr, bQuiet);
+}
+
+void CImageTransferRecord::Record(CycleOutcome outcome, const BYTE* pData, bool bQuiet)
+{
+    const nobrel::image::CycleEntry entry = m_tracker.Record(outcome, bQuiet);
+    m_map.Append(entry);
+    if (!m_pListener)
+        return;
+    const QByteArrayView data = pData ? QByteArrayView(pData, nobrel::image::kBlockBytes) : QByteArrayView();
+    m_pListener->TransferCycle(entry, data, m_tracker.BlocksToCome());
+}

@@ -1,0 +1,37 @@
+// What a transfer keeps beside its image: the block map, written cycle by
+// cycle, and the listener told of every cycle (the image viewer, live).
+#pragma once
+
+#include "text.h"
+#include "win_types.h"
+
+#include "block_map.h"
+#include "block_map_writer.h"
+
+namespace nobrel::image {
+class TransferListener;
+}
+
+class CImageTransferRecord {
+public:
+    explicit CImageTransferRecord(nobrel::image::TransferListener* pListener) : m_pListener(pListener) {}
+    // Tells the listener that the transfer has ended, if it began.
+    ~CImageTransferRecord();
+    CImageTransferRecord(const CImageTransferRecord&) = delete;
+    CImageTransferRecord& operator=(const CImageTransferRecord&) = delete;
+
+    // The block cycles begin on the image file strFile, just emptied.
+    void Begin(const CString& strFile, int nImage);
+    // A block was read whole: stored (pData, 256 bytes) or failed its check.
+    void Checked(bool bStored, const BYTE* pData);
+    // No whole block came in time; bQuiet when nothing at all was queued.
+    void TimedOut(bool bQuiet);
+
+private:
+    void Record(nobrel::image::CycleOutcome outcome, const BYTE* pData, bool bQuiet = false);
+
+    nobrel::image::TransferListener* m_pListener;
+    nobrel::image::BlockTracker m_tracker;
+    nobrel::image::BlockMapWriter m_map;
+    bool m_bBegun = false;
+};
