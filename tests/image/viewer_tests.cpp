@@ -1,0 +1,294 @@
+// The viewer window, offscreen: placement with hatched gaps, notes, geometry,
+// zoom and pan, the pixel under the pointer, export, recent images, live.
+#include "image_viewer.h"
+
+#include "block_map_writer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QImageReader>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+using namespace nobrel::image;
+
+namespace {
+
+constexpr CycleOutcome S = CycleOutcome::Stored, B = CycleOutcome::BadCheck;
+
+// A grey value for every byte of the image, never zero.
+char ValueAt(qint64 i)
+{
+    return static_cast<char>(1 + (i * 7 + i / 704) % 250);
+}
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_hooks.chooseOpen = [this](const QString&, const QString&) { return m_answer; };
+        m_hooks.chooseSave = [this](const QString&, const QString& suggested) {
+            m_suggested = suggested;
+            return m_answer;
+        };
+        m_hooks.showError = [this](const QString&, const QString& text) { m_errors << text; };
+        m_hooks.settings.read = [this](const QString& entry, const QString& fallback) {
+            const auto it = m_settings.find(entry);
+            return it == m_settings.end() ? fallback : it->second;
+        };
+        m_hooks.settings.write = [this](const QString& entry, const QString& value) { m_settings[entry] = value; };
+    }
+    std::unique_ptr<ImageViewer> Make()
+    {
+        auto pViewer = std::make_unique<ImageViewer>(m_hooks);
+        pViewer->resize(1000, 800);
+        return pViewer;
+    }
+    // A download that lost the given blocks, with its map; returns its path.
+    QString WriteDownload(const QString& name, const std::vector<int>& lost, qint64 nCut = 0)
+    {
+        const QString path = m_dir.filePath(name);
+        QByteArray file;
+        BlockTracker tracker;
+        BlockMapWriter map;
+        map.Start(MapPathFor(path), {1, {}, {}});
+        for (int b = 0; b < kImageBlocks; ++b) {
+            const bool bLost = std::find(lost.begin(), lost.end(), b) != lost.end();
+            for (CycleOutcome o : bLost ? std::vector{B, B} : std::vector{S})
+                map.Append(tracker.Record(o));
+            for (int i = 0; !bLost && i < kBlockBytes; ++i)
+                file.append(ValueAt(qint64{b} * kBlockBytes + i));
+        }
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(file.left(file.size() - nCut));
+        return path;
+    }
+    static QColor ScreenColour(ImageViewer& viewer, QPoint pixel)
+    {
+        return viewer.Canvas()->grab().toImage().pixelColor(ScreenPoint(viewer, pixel));
+    }
+    // The screen point in the middle of a picture pixel.
+    static QPoint ScreenPoint(ImageViewer& viewer, QPoint pixel)
+    {
+        const QPointF p = viewer.Canvas()->WidgetPos(QPointF(pixel) + QPointF(0.5, 0.5));
+        return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+    }
+
+    QTemporaryDir m_dir;
+    ViewerHooks m_hooks;
+    std::map<QString, QString> m_settings;
+    QString m_answer, m_suggested;
+    QStringList m_errors;
+};
+
+QPoint PixelOf(qint64 nByte)
+{
+    return {static_cast<int>(nByte % 704), static_cast<int>(nByte / 704)};
+}
+
+} // namespace
+
+TEST_F(Viewer, PlacesEveryBlockAndHatchesTheLostOnes)
+{
+    auto pViewer = Make();
+    ASSERT_TRUE(pViewer->OpenFile(WriteDownload(QStringLiteral("pass.raw"), {5, 900, 1451})));
+    pViewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pViewer.get()));
+    EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("1449 of 1452 blocks; 3 missing")))
+        << pViewer->StatusText().toStdString();
+    pViewer->Canvas()->ActualSize();
+    // A block after the first gap holds its own bytes, not its neighbour's.
+    const qint64 nAfter = 6 * kBlockBytes + 10;
+    const int nValue = uchar(ValueAt(nAfter));
+    EXPECT_EQ(ScreenColour(*pViewer, PixelOf(nAfter)), QColor(nValue, nValue, nValue));
+    for (int nLost : {5, 900, 1451}) {
+        const QPoint pixel = PixelOf(qint64{nLost} * kBlockBytes + 128);
+        const QColor colour = ScreenColour(*pViewer, pixel);
+        EXPECT_TRUE(colour.red() != colour.green()) << nLost; // hatched, no grey
+        EXPECT_TRUE(pViewer->CurrentPicture().InGap(pixel)) << nLost;
+    }
+}
+
+TEST_F(Viewer, AMapThatDoesNotFitIsIgnoredWithANote)
+{
+    auto pViewer = Make();
+    pViewer->OpenFile(WriteDownload(QStringLiteral("cut.raw"), {5}, 100));
+    EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("Block map ignored")))
+        << pViewer->StatusText().toStdString();
+    EXPECT_FALSE(pViewer->Source().bMapped);
+    EXPECT_EQ(pViewer->CurrentPicture().image.pixelColor(0, 0).red(), ValueAt(0)); // in order from the start
+
+    EXPECT_FALSE(pViewer->OpenFile(m_dir.filePath(QStringLiteral("none.raw"))));
+    EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(pViewer->CurrentPicture().image.isNull());
+}
+
+TEST_F(Viewer, GeometryIsAppliedAtOnceAndRemembered)
+{
+    const QString path = WriteDownload(QStringLiteral("pass.raw"), {});
+    {
+        auto pViewer = Make();
+        pViewer->OpenFile(path);
+        EXPECT_EQ(pViewer->CurrentPicture().image.size(), QSize(704, 528));
+        pViewer->findChild<QSpinBox*>(QStringLiteral("width"))->setValue(352);
+        EXPECT_EQ(pViewer->CurrentPicture().image.size(), QSize(352, 1056));
+        pViewer->findChild<QComboBox*>(QStringLiteral("format"))->setCurrentIndex(2); // 16-bit big-endian
+        pViewer->findChild<QSpinBox*>(QStringLiteral("offset"))->setValue(1);
+        const Picture& picture = pViewer->CurrentPicture();
+        ASSERT_EQ(picture.image.format(), QImage::Format_Grayscale16);
+        EXPECT_EQ(picture.image.size(), QSize(352, 528));
+        const quint16 first = reinterpret_cast<const quint16*>(picture.image.constScanLine(0))[0];
+        EXPECT_EQ(first, quint16(uchar(ValueAt(1)) << 8 | uchar(ValueAt(2))));
+    }
+    EXPECT_EQ(m_settings[QStringLiteral("Width")], QStringLiteral("352"));
+    EXPECT_EQ(m_settings[QStringLiteral("PixelFormat")], QStringLiteral("Grey16"));
+    EXPECT_EQ(m_settings[QStringLiteral("ByteOrder")], QStringLiteral("Big"));
+    EXPECT_EQ(m_settings[QStringLiteral("Offset")], QStringLiteral("1"));
+    auto pAgain = Make();
+    EXPECT_EQ(pAgain->Geometry(), (RawGeometry{352, PixelFormat::Grey16, ByteOrder::Big, 1}));
+    EXPECT_EQ(pAgain->findChild<QComboBox*>(QStringLiteral("format"))->currentIndex(), 2);
+
+    m_settings[QStringLiteral("Width")] = QStringLiteral("wide");
+    m_settings[QStringLiteral("PixelFormat")] = QStringLiteral("Grey12");
+    EXPECT_EQ(Make()->Geometry(), (RawGeometry{704, PixelFormat::Grey8, ByteOrder::Big, 1})); // hand-edited
+}
+
+TEST_F(Viewer, AFileInAKnownFormatKeepsItsOwnSize)
+{
+    QImage png(40, 30, QImage::Format_Grayscale8);
+    png.fill(77);
+    const QString path = m_dir.filePath(QStringLiteral("frame.raw"));
+    ASSERT_TRUE(png.save(path, "png"));
+    auto pViewer = Make();
+    pViewer->OpenFile(path);
+    EXPECT_EQ(pViewer->CurrentPicture().image.size(), QSize(40, 30));
+    EXPECT_FALSE(pViewer->findChild<QSpinBox*>(QStringLiteral("width"))->isEnabled());
+    EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("PNG 40 x 30")));
+}
+
+TEST_F(Viewer, ZoomPanAndThePixelUnderThePointer)
+{
+    auto pViewer = Make();
+    pViewer->OpenFile(WriteDownload(QStringLiteral("pass.raw"), {}));
+    pViewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pViewer.get()));
+    ImageCanvas* pCanvas = pViewer->Canvas();
+    EXPECT_TRUE(pCanvas->IsFitting());
+    const double fit = pCanvas->Zoom();
+
+    // The wheel zooms about the pointer: the pixel under it stays there.
+    const QPointF at(300, 200);
+    const QPoint under = pCanvas->PixelAt(at);
+    QWheelEvent wheel(at, pCanvas->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(pCanvas, &wheel);
+    EXPECT_DOUBLE_EQ(pCanvas->Zoom(), fit * 1.25);
+    EXPECT_EQ(pCanvas->PixelAt(at), under);
+
+    QTest::keyClick(pViewer.get(), Qt::Key_1);
+    EXPECT_DOUBLE_EQ(pCanvas->Zoom(), 1.0);
+    QTest::keyClick(pViewer.get(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(pCanvas->Zoom(), 1.25);
+    QTest::keyClick(pViewer.get(), Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(pCanvas->Zoom(), 1.0);
+
+    // A drag moves the picture with the pointer.
+    const QPoint before = pCanvas->PixelAt(QPointF(400, 300));
+    QTest::mousePress(pCanvas, Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(pCanvas, QPoint(430, 340));
+    QTest::mouseRelease(pCanvas, Qt::LeftButton, {}, QPoint(430, 340));
+    EXPECT_EQ(pCanvas->PixelAt(QPointF(430, 340)), before);
+
+    QTest::mouseMove(pCanvas, ScreenPoint(*pViewer, {10, 20}));
+    const QString expected = QStringLiteral("x 10, y 20: %1").arg(uchar(ValueAt(20 * 704 + 10)));
+    EXPECT_TRUE(pViewer->StatusText().contains(expected)) << pViewer->StatusText().toStdString();
+
+    QTest::keyClick(pViewer.get(), Qt::Key_F);
+    EXPECT_TRUE(pCanvas->IsFitting());
+    EXPECT_DOUBLE_EQ(pCanvas->Zoom(), fit);
+    QTest::keyClick(pViewer.get(), Qt::Key_S);
+    EXPECT_TRUE(pViewer->Stretch());
+}
+
+TEST_F(Viewer, ExportsThroughItsMenuAndSaysWhenItCannot)
+{
+    auto pViewer = Make();
+    const QString path = WriteDownload(QStringLiteral("pass.raw"), {3});
+    pViewer->OpenFile(path);
+    m_answer = m_dir.filePath(QStringLiteral("out.png"));
+    pViewer->Action(QStringLiteral("export"))->trigger();
+    EXPECT_EQ(m_suggested, m_dir.filePath(QStringLiteral("pass.png")));
+    QImageReader reader(m_answer);
+    EXPECT_EQ(reader.text(QStringLiteral("ImageNumber")), QStringLiteral("1"));
+    EXPECT_EQ(reader.read().size(), QSize(704, 528));
+    EXPECT_TRUE(m_errors.isEmpty());
+
+    m_answer = QStringLiteral("/proc/nobrel-none/out.png");
+    pViewer->Action(QStringLiteral("export"))->trigger();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors[0].contains(m_answer));
+}
+
+TEST_F(Viewer, RecentImagesAreOfferedAndRemembered)
+{
+    const QString first = WriteDownload(QStringLiteral("first.raw"), {});
+    const QString second = WriteDownload(QStringLiteral("second.raw"), {1});
+    auto pViewer = Make();
+    m_answer = first;
+    pViewer->Action(QStringLiteral("open"))->trigger();
+    pViewer->OpenFile(second);
+    EXPECT_EQ(pViewer->RecentFiles(), QStringList({second, first}));
+    auto pAgain = Make();
+    EXPECT_EQ(pAgain->RecentFiles(), QStringList({second, first}));
+    QAction* pRecent = pAgain->findChild<QAction*>(QStringLiteral("recent2"));
+    ASSERT_NE(pRecent, nullptr);
+    pRecent->trigger();
+    EXPECT_EQ(pAgain->FilePath(), first);
+    EXPECT_EQ(pAgain->RecentFiles().front(), first);
+}
+
+TEST_F(Viewer, LiveItRepaintsOncePerPumpAndCountsWhatCame)
+{
+    auto pViewer = Make();
+    pViewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pViewer.get()));
+    const QString path = m_dir.filePath(QStringLiteral("live.raw"));
+    DownloadInfo info;
+    info.image = 2;
+    pViewer->TransferStarted(path, info);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pViewer->Action(QStringLiteral("export"))->isEnabled());
+    EXPECT_FALSE(pViewer->Action(QStringLiteral("open"))->isEnabled());
+    BlockTracker tracker;
+    const QByteArray block(kBlockBytes, '\x55');
+    for (int i = 0; i < 10; ++i) {
+        const int nBefore = pViewer->Canvas()->PaintCount();
+        pViewer->TransferCycle(tracker.Record(S), block, kImageBlocks - i - 1);
+        QCoreApplication::processEvents(); // what the progress dialog does once per stored block
+        EXPECT_EQ(pViewer->Canvas()->PaintCount(), nBefore + 1) << i;
+    }
+    const int nBefore = pViewer->Canvas()->PaintCount();
+    for (int i = 0; i < 3; ++i)
+        pViewer->TransferCycle(tracker.Record(B), {}, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pViewer->Canvas()->PaintCount(), nBefore); // a failed cycle brings nothing new
+    EXPECT_TRUE(pViewer->StatusText().contains(
+        QStringLiteral("Receiving image 2: 10 of 1452 blocks stored, 3 failed cycles, about 0:45 left at 57600 baud")))
+        << pViewer->StatusText().toStdString();
+    EXPECT_EQ(pViewer->CurrentPicture().image.pixelColor(0, 0).red(), 0x55);
+    EXPECT_TRUE(pViewer->CurrentPicture().InGap({0, 10}));
+
+    pViewer->TransferEnded(); // the file, which this test never wrote, is read now
+    EXPECT_FALSE(pViewer->Live());
+    EXPECT_TRUE(pViewer->Action(QStringLiteral("open"))->isEnabled());
+    EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("does not exist")));
+}
