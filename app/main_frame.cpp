@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "history_panes.h"
+#include "image_viewer_host.h"
 #include "nobrel_view.h"
 
 #include <QMainWindow>
@@ -19,6 +20,7 @@ ON_UPDATE_COMMAND_UI(ID_FILE_CAPTURE, OnUpdateFileCapture)
 ON_COMMAND(ID_VIEW_GRAPHS, OnViewGraphs)
 ON_COMMAND(ID_VIEW_HEALTH, OnViewHealth)
 ON_UPDATE_COMMAND_UI(ID_VIEW_HEALTH, OnUpdateViewHealth)
+ON_COMMAND(ID_IMAGE_VIEW, OnImageView)
 END_MESSAGE_MAP()
 
 namespace {
@@ -28,7 +30,13 @@ const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID
 } // namespace
 
 CMainFrame::CMainFrame() = default;
-CMainFrame::~CMainFrame() = default;
+
+CMainFrame::~CMainFrame()
+{
+    // The document outlives its frame: it must not keep the viewer's address.
+    if (m_pImageDoc && m_pImageDoc->m_pImageListener == m_pImageViewer.get())
+        m_pImageDoc->m_pImageListener = nullptr;
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -54,6 +62,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (m_pStationView)
         m_pHistoryPanes =
             std::make_unique<CHistoryPanes>(static_cast<QMainWindow*>(GetWidget()), &m_pStationView->m_history);
+    m_pImageViewer = std::make_unique<CImageViewerHost>();
+    m_pImageDoc = m_pStationView ? m_pStationView->GetDocument() : nullptr;
+    if (m_pImageDoc)
+        m_pImageDoc->m_pImageListener = m_pImageViewer.get();
     return 0;
 }
 
@@ -103,6 +115,11 @@ void CMainFrame::OnUpdateViewHealth(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_pHistoryPanes != nullptr);
     pCmdUI->SetCheck(m_pHistoryPanes && m_pHistoryPanes->HealthVisible() ? 1 : 0);
+}
+
+void CMainFrame::OnImageView()
+{
+    m_pImageViewer->OnImageView();
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

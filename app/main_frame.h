@@ -6,6 +6,8 @@
 #include <memory>
 
 class CHistoryPanes;
+class CImageViewerHost;
+class CNobrelDoc;
 
 class CNobrelView;
 
@@ -26,16 +28,20 @@ public:
     void OnViewGraphs();
     void OnViewHealth();
     void OnUpdateViewHealth(CCmdUI* pCmdUI);
+    void OnImageView();
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
 
     std::unique_ptr<CHistoryPanes> m_pHistoryPanes;
+    // The image viewer, told of the station document's transfers.
+    std::unique_ptr<CImageViewerHost> m_pImageViewer;
 
 private:
     // The station view, kept when the frame creates it: the reader's
     // hand-offs reach it whichever view is active (print preview included).
     CNobrelView* m_pStationView = nullptr;
+    CNobrelDoc* m_pImageDoc = nullptr; // whose transfers the image viewer follows
 
     DECLARE_MESSAGE_MAP()
 };

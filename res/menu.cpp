@@ -35,6 +35,7 @@ const MenuEntry kMenu[] = {
     {1, "&Paste\tCtrl+V", ID_EDIT_PASTE, 0},
     {0, "&Image", 0, 0},
     {1, "&Request an Image...", ID_IMAGE_REQUEST, 0},
+    {1, "&View Image...", ID_IMAGE_VIEW, 0},
     {0, "&View", 0, 0},
     {1, "&Toolbar", ID_VIEW_TOOLBAR, 0},
     {1, "&Status Bar", ID_VIEW_STATUS_BAR, 0},
@@ -67,11 +68,11 @@ const int kAccelCount = sizeof kAccels / sizeof kAccels[0];
 namespace {
 // The pictures of the strip in this order; 0 is a separator. The last button
 // offers the image request, which has no other picture in the strip's first eight.
-const UINT kButtons[] = {ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
-                         ID_EDIT_PASTE, 0,            ID_FILE_PRINT, ID_APP_ABOUT, 0, ID_IMAGE_REQUEST};
+const UINT kButtons[] = {ID_FILE_NEW, ID_FILE_OPEN,  ID_FILE_SAVE, 0, ID_EDIT_CUT,     ID_EDIT_COPY, ID_EDIT_PASTE,
+                         0,           ID_FILE_PRINT, ID_APP_ABOUT, 0, ID_IMAGE_REQUEST};
 } // namespace
 
-const ToolbarTemplate kToolbar = {IDR_MAINFRAME, 16, 15, kButtons, sizeof kButtons / sizeof kButtons[0],
+const ToolbarTemplate kToolbar = {IDR_MAINFRAME,         16, 15, kButtons, sizeof kButtons / sizeof kButtons[0],
                                   ":/nobrel/toolbar.xpm"};
 
 } // namespace nobrel::res

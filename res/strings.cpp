@@ -18,6 +18,7 @@ const StringEntry kStrings[] = {
     {ID_EDIT_USERPROFILE, "Edit User Profile"},
     {ID_VIEW_GRAPHS, "Plot the logged quantities over time\nTelemetry Graphs"},
     {ID_VIEW_HEALTH, "Show or hide the health of each quantity against its limits\nHealth"},
+    {ID_IMAGE_VIEW, "Show a downloaded image with every block in its place, also while it arrives\nView Image"},
     {ID_FILE_CAPTURE, "Record the raw bytes of the line with their arrival times\nCapture Line"},
     {AFX_IDS_APP_TITLE, "Nobrel"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},

@@ -1,0 +1,98 @@
+#include "image_viewer_host.h"
+
+#include "image_viewer.h"
+
+#include "app.h"
+#include "file_dialog.h"
+
+namespace {
+
+CString ToCString(const QString& s)
+{
+    return CString(s.toUtf8().toStdString());
+}
+
+QString ToQString(const CString& s)
+{
+    return QString::fromUtf8(s.str());
+}
+
+QString ChooseFile(BOOL bOpen, const QString& title, const QString& name, const QString& filter)
+{
+    const CString strName = ToCString(name), strFilter = ToCString(filter), strTitle = ToCString(title);
+    const DWORD dwFlags = OFN_HIDEREADONLY | (bOpen ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+    CFileDialog dlg(bOpen, bOpen ? nullptr : "png", name.isEmpty() ? nullptr : static_cast<LPCSTR>(strName), dwFlags,
+                    strFilter, nullptr);
+    dlg.m_ofn.lpstrTitle = strTitle;
+    return dlg.DoModal() == IDOK ? ToQString(dlg.GetPathName()) : QString();
+}
+
+} // namespace
+
+nobrel::image::ViewerHooks StationViewerHooks()
+{
+    nobrel::image::ViewerHooks hooks;
+    hooks.chooseOpen = [](const QString& title, const QString& filter) {
+        return ChooseFile(TRUE, title, QString(), filter);
+    };
+    hooks.chooseSave = [](const QString& title, const QString& suggested) {
+        return ChooseFile(FALSE, title, suggested, QStringLiteral("PNG Images (*.png)|*.png||"));
+    };
+    hooks.showError = [](const QString& title, const QString& text) {
+        MessageBoxA(nullptr, ToCString(text), ToCString(title), MB_OK | MB_ICONERROR);
+    };
+    hooks.settings.read = [](const QString& entry, const QString& fallback) {
+        const CString strFallback = ToCString(fallback);
+        return ToQString(AfxGetApp()->GetProfileString(nobrel::image::kImageSection, ToCString(entry), strFallback));
+    };
+    hooks.settings.write = [](const QString& entry, const QString& value) {
+        AfxGetApp()->WriteProfileString(nobrel::image::kImageSection, ToCString(entry), ToCString(value));
+    };
+    return hooks;
+}
+
+CImageViewerHost::CImageViewerHost() = default;
+CImageViewerHost::~CImageViewerHost() = default;
+
+void CImageViewerHost::OnImageView()
+{
+    QString path = ToQString(m_strLastImage);
+    if (path.isEmpty()) {
+        path = ChooseFile(TRUE, QStringLiteral("View Image"), QString(),
+                          QStringLiteral("*.Raw|*.Raw;*.raw;*.RAW|All Files (*.*)|*.*||"));
+        if (path.isEmpty())
+            return;
+    }
+    Show(path);
+}
+
+void CImageViewerHost::Show(const QString& path)
+{
+    if (!m_pViewer)
+        m_pViewer = std::make_unique<nobrel::image::ImageViewer>(StationViewerHooks());
+    m_pViewer->OpenFile(path);
+    m_pViewer->show();
+    m_pViewer->raise();
+    m_pViewer->activateWindow();
+}
+
+void CImageViewerHost::TransferStarted(const QString& path, const nobrel::image::DownloadInfo& info)
+{
+    m_strLastImage = ToCString(path);
+    m_bLive = m_pViewer && m_pViewer->isVisible();
+    if (m_bLive)
+        m_pViewer->TransferStarted(path, info);
+}
+
+void CImageViewerHost::TransferCycle(const nobrel::image::CycleEntry& entry, QByteArrayView data, int nBlocksToCome)
+{
+    if (m_bLive)
+        m_pViewer->TransferCycle(entry, data, nBlocksToCome);
+}
+
+void CImageViewerHost::TransferEnded()
+{
+    if (m_bLive)
+        m_pViewer->TransferEnded();
+    m_bLive = false;
+}
