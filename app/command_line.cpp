@@ -16,6 +16,19 @@ namespace {
 
 constexpr int kMaxStatusSeconds = 86400;
 constexpr char kDefaultLogFile[] = "Default.tlm";
+constexpr int kMaxWidth = 32768; // the image viewer's widest picture
+
+// A whole number from nMin to nMax and nothing else.
+bool ParseBounded(const char* pszText, int nMin, int nMax, int& nValue)
+{
+    const std::string_view text(pszText ? pszText : "");
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || value < nMin || value > nMax)
+        return false;
+    nValue = value;
+    return true;
+}
 
 std::string TakeFile(CString& strFile, const char* pszOption, const char* pszValue)
 {
@@ -50,6 +63,19 @@ const StationOption kStationOptions[] = {
                     ? std::string()
                     : std::string("--status-interval takes whole seconds from 1 to 86400");
      }},
+    {"view", "IMAGE", "only the image viewer, on IMAGE (a raw download, PNG, JPEG, BMP or PGM)",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) { return TakeFile(info.m_strViewFile, "view", pszValue); }},
+    {"export-png", "IMAGE OUT.png",
+     "write IMAGE as OUT.png without any window, with the geometry last set in\nthe viewer",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeFile(info.m_strExportFile, "export-png", pszValue);
+     }},
+    {"width", "PIXELS", "with --export-png, the width of a raw image (1 to 32768)",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return ParseBounded(pszValue, 1, kMaxWidth, info.m_nExportWidth)
+                    ? std::string()
+                    : std::string("--width takes pixels from 1 to 32768");
+     }},
     {"version", nullptr, "print the version and end",
      [](CNobrelCommandLineInfo& info, const char*) {
          info.m_bVersion = TRUE;
@@ -79,7 +105,9 @@ const StationOption* FindOption(std::string_view name)
 }
 
 const char kUsageHead[] = "Usage: nobrel [--log FILE] [--capture FILE] [--headless [--status-interval SECONDS]]\n"
-                          "              [FILE] [--print FILE | /p FILE]\n";
+                          "              [FILE] [--print FILE | /p FILE]\n"
+                          "       nobrel --view IMAGE\n"
+                          "       nobrel --export-png IMAGE OUT.png [--width PIXELS]\n";
 
 // What is wrong with the file an option names: only a regular file, or a new one, will do.
 std::string FileKindError(const char* pszOption, const CString& strPath)
@@ -101,14 +129,7 @@ void Tell(const char* pszText, const CString& strPath)
 
 bool ParseStatusSeconds(const char* pszText, int& nSeconds)
 {
-    const std::string_view text(pszText ? pszText : "");
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || value < 1 ||
-        value > kMaxStatusSeconds)
-        return false;
-    nSeconds = value;
-    return true;
+    return ParseBounded(pszText, 1, kMaxStatusSeconds, nSeconds);
 }
 
 void CNobrelCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast)
@@ -165,6 +186,10 @@ void CNobrelCommandLineInfo::ParseNotFlag(const char* pszParam)
         Take(*pOption, pszParam);
         return;
     }
+    if (!m_strExportFile.IsEmpty() && m_strExportPng.IsEmpty()) {
+        m_strExportPng = pszParam; // the second value of --export-png
+        return;
+    }
     if (m_bStrict && !LibraryTakes(pszParam))
         Fail(std::string("unexpected argument ") + pszParam);
     CCommandLineInfo::ParseParam(pszParam, FALSE, FALSE);
@@ -203,6 +228,22 @@ void CNobrelCommandLineInfo::CheckWhole()
     const CString strLog = m_strLogFile.IsEmpty() && m_bHeadless ? CString(kDefaultLogFile) : m_strLogFile;
     if (!m_strCaptureFile.IsEmpty() && !strLog.IsEmpty() && SameFile(m_strCaptureFile, strLog))
         Fail("--capture " + m_strCaptureFile.str() + " is the telemetry log: the capture needs a file of its own");
+    CheckImageOptions();
+}
+
+void CNobrelCommandLineInfo::CheckImageOptions()
+{
+    const bool bView = !m_strViewFile.IsEmpty(), bExport = !m_strExportFile.IsEmpty();
+    if (m_nExportWidth != 0 && !bExport)
+        Fail("--width goes with --export-png");
+    if (!bView && !bExport)
+        return;
+    if (bExport && m_strExportPng.IsEmpty())
+        Fail("--export-png takes IMAGE and OUT.png");
+    const bool bStation = !m_strLogFile.IsEmpty() || !m_strCaptureFile.IsEmpty() || m_bHeadless ||
+                          m_bStatusSecondsGiven || m_nShellCommand != FileNew;
+    if ((bView && bExport) || bStation)
+        Fail(std::string(bView ? "--view" : "--export-png") + " goes alone: the station does not start");
 }
 
 void ReportCommandLineError(const std::string& strError)

@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "headless.h"
+#include "image_options.h"
 #include "nobrel_app.h"
 #include "nobrel_resources.h"
 #include "signal_close.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
         ReportCommandLineError(early.m_strError);
         return 2;
     }
+    if (const std::optional<int> code = nobrel::app::RunImageOptions(early, argc, argv))
+        return *code;
     if (early.m_bHeadless)
         nobrel::app::UseOffscreenPlatform();
     nobrel::app::CloseOnSignals();
