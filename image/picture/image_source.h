@@ -25,6 +25,8 @@ struct ImageSource {
     QByteArray bytes; // raw: every stored block in its place, zeros for the others
     // Raw only: whether each block of kBlockBytes holds data; empty when all do.
     std::vector<bool> present;
+    // While a transfer runs: the blocks from here on have not come yet, which is no gap.
+    int nPendingFrom = kImageBlocks;
     bool bLoaded = false; // read from its file (or arriving)
     bool bMapped = false; // placed by a block map
     int nStored = 0;      // blocks of data

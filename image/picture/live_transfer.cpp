@@ -18,6 +18,7 @@ void LiveTransfer::Begin(const QString& path, const DownloadInfo& info)
     m_source.nTotal = kImageBlocks;
     m_source.bytes = QByteArray(qint64{kImageBlocks} * kBlockBytes, '\0');
     m_source.present.assign(kImageBlocks, false);
+    m_source.nPendingFrom = 0;
 }
 
 void LiveTransfer::Cycle(const CycleEntry& entry, QByteArrayView data, int nBlocksToCome)
@@ -25,6 +26,7 @@ void LiveTransfer::Cycle(const CycleEntry& entry, QByteArrayView data, int nBloc
     if (!m_bActive)
         return;
     m_nToCome = nBlocksToCome;
+    m_source.nPendingFrom = kImageBlocks - nBlocksToCome;
     const bool bStored = entry.outcome == CycleOutcome::Stored;
     if (!bStored) {
         ++m_nFailed;

@@ -37,7 +37,7 @@ void AddByteRun(std::vector<QRect>& gaps, const RawGeometry& g, qint64 nStart, q
 
 void AddMissingBlocks(std::vector<QRect>& gaps, const ImageSource& source, const RawGeometry& g, qint64 nPixels)
 {
-    const std::size_t n = source.present.size();
+    const std::size_t n = std::min(source.present.size(), static_cast<std::size_t>(std::max(0, source.nPendingFrom)));
     for (std::size_t b = 0; b < n;) {
         if (source.present[b]) {
             ++b;

@@ -253,10 +253,9 @@ void ImageViewer::TransferStarted(const QString& path, const DownloadInfo& info)
 void ImageViewer::TransferCycle(const CycleEntry& entry, QByteArrayView data, int nBlocksToCome)
 {
     m_live.Cycle(entry, data, nBlocksToCome);
-    if (entry.outcome == CycleOutcome::Stored) {
-        m_bStale = true;
+    m_bStale = true; // a failed cycle moves the blocks still to come
+    if (entry.outcome == CycleOutcome::Stored)
         m_pCanvas->update(); // painted when the transfer lets waiting messages through
-    }
     UpdateStatus();
 }
 

@@ -285,7 +285,8 @@ TEST_F(Viewer, LiveItRepaintsOncePerPumpAndCountsWhatCame)
         QStringLiteral("Receiving image 2: 10 of 1452 blocks stored, 3 failed cycles, about 0:45 left at 57600 baud")))
         << pViewer->StatusText().toStdString();
     EXPECT_EQ(pViewer->CurrentPicture().image.pixelColor(0, 0).red(), 0x55);
-    EXPECT_TRUE(pViewer->CurrentPicture().InGap({0, 10}));
+    EXPECT_TRUE(pViewer->CurrentPicture().InGap({0, 10}));   // block 27, passed by
+    EXPECT_FALSE(pViewer->CurrentPicture().InGap({0, 500})); // block 1375, still to come
 
     pViewer->TransferEnded(); // the file, which this test never wrote, is read now
     EXPECT_FALSE(pViewer->Live());
