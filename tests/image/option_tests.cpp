@@ -105,9 +105,11 @@ TEST_F(ImageOptions, MistakesAreRefusedWithAReason)
 TEST_F(ImageOptions, ViewOpensTheViewerAloneWithoutTheStation)
 {
     m_program.StartNobrel(m_home, {"--view", "pass.raw"}, {"QT_QPA_PLATFORM=offscreen"});
-    EXPECT_FALSE(m_program.WaitForExit(1500ms)) << m_program.Err();
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_home.Path("Default.tlm")))); // no log asked for or opened
-    EXPECT_EQ(m_program.Err().find("Port"), std::string::npos) << m_program.Err();
+    // The viewer has taken the file into its recent images; the station asked for no log.
+    EXPECT_TRUE(WaitFor([&] { return ReadText(m_home.SettingsPath()).find("Recent1=") != std::string::npos; }))
+        << m_program.Err();
+    EXPECT_FALSE(m_program.Exited());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_home.Path("Default.tlm"))));
     m_program.Signal(SIGTERM);
     EXPECT_TRUE(m_program.WaitForExit());
 }

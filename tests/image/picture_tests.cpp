@@ -101,10 +101,12 @@ TEST(RawGeometry, EachPixelFormatAndByteOrder)
 
 TEST(RawGeometry, AnOffsetPastTheEndOrNoDataShowsNothing)
 {
-    EXPECT_TRUE(DecodeRaw(RawSource(Bytes({1, 2})), {2, PixelFormat::Grey8, ByteOrder::Little, 5}).image.isNull());
+    const Picture past = DecodeRaw(RawSource(Bytes({1, 2})), {2, PixelFormat::Grey8, ByteOrder::Little, 5});
+    EXPECT_TRUE(past.image.isNull());
+    EXPECT_EQ(past.note, QStringLiteral("The offset lies past the end of the file."));
     const Picture empty = DecodeRaw(RawSource({}), RawGeometry());
     EXPECT_TRUE(empty.image.isNull());
-    EXPECT_FALSE(empty.note.isEmpty());
+    EXPECT_EQ(empty.note, QStringLiteral("The file holds no data."));
 }
 
 TEST(Signatures, AreRecognisedByTheFirstBytes)
