@@ -109,6 +109,7 @@ TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
         {57637, "&Paste\tCtrl+V"},
         {0, "&Image"},
         {32773, "&Request an Image..."},
+        {ID_IMAGE_VIEW, "&View Image..."},
         {0, "&View"},
         {59392, "&Toolbar"},
         {59393, "&Status Bar"},
