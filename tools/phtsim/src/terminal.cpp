@@ -1,3 +1,4 @@
+#include "line_speed.h"
 #include "terminal_impl.h"
 
 namespace phtsim {
@@ -93,10 +94,24 @@ bool Terminal::WaitForReceived(const std::function<bool(const Bytes&)>& done, st
     return impl_->changed.wait_for(lock, timeout, [&] { return done(impl_->received); });
 }
 
+std::vector<std::uint32_t> Terminal::ReceivedSpeeds() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->received_speeds;
+}
+
+std::uint32_t Terminal::LineSpeed() const
+{
+    // Under the lock: the line thread closes the descriptor only while holding it.
+    std::lock_guard lock(impl_->mutex);
+    return impl_->pty.IsOpen() ? phtsim::LineSpeed(impl_->pty.Fd()) : 0;
+}
+
 void Terminal::ClearReceived()
 {
     std::lock_guard lock(impl_->mutex);
     impl_->received.clear();
+    impl_->received_speeds.clear();
 }
 
 void Terminal::CloseLine()

@@ -33,6 +33,7 @@ struct Terminal::Impl {
     OutputQueue out;
     ImageExchange exchange;
     Bytes received;
+    std::vector<std::uint32_t> received_speeds; // one per received byte
     std::uint64_t written = 0;
     bool line_open = true;
     bool close_requested = false;

@@ -1,3 +1,4 @@
+#include "line_speed.h"
 #include "terminal_impl.h"
 
 #include <algorithm>
@@ -71,6 +72,9 @@ void Terminal::Impl::ReadInput(Clock::time_point now)
     for (;;) {
         const ssize_t n = ::read(pty.Fd(), chunk, sizeof chunk);
         if (n > 0) {
+            // Taken once the bytes are in: a speed the station set after
+            // sending them shows here as the wrong speed.
+            received_speeds.insert(received_speeds.end(), static_cast<std::size_t>(n), phtsim::LineSpeed(pty.Fd()));
             received.insert(received.end(), chunk, chunk + n);
             for (ssize_t i = 0; i < n; ++i)
                 exchange.OnByte(chunk[i], now, out);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace phtsim {
 
@@ -40,6 +41,12 @@ public:
 
     // Every byte the station sent, in order.
     Bytes Received() const;
+    // For each byte of Received(), the line speed (baud) that the station's
+    // side had set when the byte was read; a pseudo-terminal's speed shows at
+    // both ends. 0 where it could not be read.
+    std::vector<std::uint32_t> ReceivedSpeeds() const;
+    // The line speed the station's side has set now; 0 once the line is closed.
+    std::uint32_t LineSpeed() const;
     bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
     // The predicate runs under the terminal's lock: it must not call back into the terminal.
     bool WaitForReceived(const std::function<bool(const Bytes&)>& done, std::chrono::milliseconds timeout) const;
