@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 
+#include <cstring>
+
 CCommSettingsDlg::CCommSettingsDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
 
 BEGIN_MESSAGE_MAP(CCommSettingsDlg, CDialog)
@@ -45,9 +47,11 @@ void CCommSettingsDlg::OnPortSettings()
     config.wVersion = 0x100;
     GetCommState(m_hPort, &config.dcb);
     if (CommConfigDialogA(m_strPort, nullptr, &config)) {
+        // Confirmed as it was: nothing to mark for saving.
+        if (std::memcmp(&config.dcb, &m_dcb, sizeof m_dcb) != 0)
+            m_bDcbChanged = 1;
         m_dcb = config.dcb;
         SetCommState(m_hPort, &m_dcb);
-        m_bDcbChanged = 1;
     }
     CloseHandle(m_hPort);
     m_hPort = INVALID_HANDLE_VALUE;

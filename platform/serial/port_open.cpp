@@ -79,11 +79,19 @@ HANDLE OpenSerialPort(LPCSTR name)
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         return Refuse(fd, ERROR_SHARING_VIOLATION);
     ioctl(fd, TIOCEXCL);
-    MakeBinary(fd);
-    return RegisterHandle(std::make_shared<SerialPort>(fd));
+    // The device opened, whatever the name led through.
+    struct stat opened {};
+    const DeviceId device = DeviceIdOf(::fstat(fd, &opened) == 0 ? opened : node);
+    // XON/XOFF as this process last set it on the device: a driver keeps it
+    // across opens, unless the device has been made again or reset since.
+    if (!KeepsLayerSettings(fd))
+        ForgetAppliedDcb(device);
+    DCB applied{};
+    MakeBinary(fd, LastAppliedDcb(device, applied) ? &applied : nullptr);
+    return RegisterHandle(std::make_shared<SerialPort>(fd, device));
 }
 
-SerialPort::SerialPort(int fd) : m_fd(fd)
+SerialPort::SerialPort(int fd, const DeviceId& device) : m_fd(fd), m_device(device)
 {
     m_lineErrorsKept = ReadLineErrors(m_fd, m_lineErrors) == 0;
 }

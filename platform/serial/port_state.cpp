@@ -24,19 +24,18 @@ BOOL SerialPort::Fail(int error)
     return FALSE;
 }
 
-// Once set, the record is what the device was given, not what it reports: a
-// pseudo-terminal, for one, always claims 8 data bits without parity.
+// The record last applied to the device by this process, through any handle,
+// with what the device reports now over the members it reported as given.
 BOOL SerialPort::GetState(DCB& dcb)
 {
     if (m_goneError.load() != ERROR_SUCCESS)
         return Gone();
     std::lock_guard lock(m_stateLock);
-    if (m_haveDcb) {
-        dcb = m_dcb;
-        return TRUE;
-    }
-    const int error = ReadDcb(m_fd, dcb);
-    return error ? Fail(error) : TRUE;
+    DCB reported{};
+    if (const int error = ReadDcb(m_fd, reported))
+        return Fail(error);
+    dcb = AppliedDcbOver(m_device, reported);
+    return TRUE;
 }
 
 BOOL SerialPort::SetState(const DCB& dcb)
@@ -50,8 +49,8 @@ BOOL SerialPort::SetState(const DCB& dcb)
     std::lock_guard lock(m_stateLock);
     if (const int error = ApplyDcb(m_fd, dcb))
         return Fail(error);
-    m_dcb = dcb;
-    m_haveDcb = true;
+    DCB reported{};
+    RememberAppliedDcb(m_device, dcb, ReadDcb(m_fd, reported) == 0 ? &reported : nullptr);
     return TRUE;
 }
 

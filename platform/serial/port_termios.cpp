@@ -4,7 +4,10 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace nobrel::platform {
 namespace {
@@ -39,6 +42,50 @@ int SetTermios(int fd, const KernelTermios& t)
 #else
     return ioctl(fd, TCSETS, &t) == 0 ? 0 : errno;
 #endif
+}
+
+// The draining form: the kernel applies the settings once the transmitter
+// is empty, UART FIFO included (the driver bounds that last wait itself).
+int SetTermiosAfterOutput(int fd, const KernelTermios& t)
+{
+    for (;;) {
+#ifdef TCSETSW2
+        if (ioctl(fd, TCSETSW2, &t) == 0)
+#else
+        if (ioctl(fd, TCSETSW, &t) == 0)
+#endif
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+// Waits while output is queued in the driver and still moving; false when it
+// stopped moving (CTS low, an XOFF from the far end), which would otherwise
+// hold the new settings back for good.
+bool WaitForOutputToDrain(int fd, DWORD rate)
+{
+    using Clock = std::chrono::steady_clock;
+    // Long enough for a UART FIFO's worth of characters to leave between two
+    // looks at the queue, at any speed; short enough not to freeze a caller.
+    const auto charTime = std::chrono::microseconds(11'000'000 / std::max<DWORD>(rate, 50));
+    const auto stall =
+        std::clamp<Clock::duration>(charTime * 128, std::chrono::milliseconds(100), std::chrono::seconds(2));
+    int last = -1;
+    auto moved = Clock::now();
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return true;
+        const auto now = Clock::now();
+        if (queued != last) {
+            last = queued;
+            moved = now;
+        } else if (now - moved >= stall) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // A standard rate goes in as its code so that readers of the old interface
@@ -200,8 +247,9 @@ int ApplyDcb(int fd, const DCB& dcb)
     KernelTermios t{};
     if (const int error = GetTermios(fd, t))
         return error;
+    const bool bDrained = WaitForOutputToDrain(fd, DecodeSpeed(t));
     EncodeDcb(dcb, t);
-    if (const int error = SetTermios(fd, t))
+    if (const int error = bDrained ? SetTermiosAfterOutput(fd, t) : SetTermios(fd, t))
         return error;
     return ApplyModemLines(fd, dcb);
 }
@@ -231,12 +279,22 @@ int ReadDcb(int fd, DCB& dcb)
     return 0;
 }
 
-int MakeBinary(int fd)
+bool KeepsLayerSettings(int fd)
+{
+    KernelTermios t{};
+    return GetTermios(fd, t) == 0 && (t.c_cflag & CLOCAL) != 0;
+}
+
+int MakeBinary(int fd, const DCB* pApplied)
 {
     KernelTermios t{};
     if (const int error = GetTermios(fd, t))
         return error;
     EncodeBinary(t);
+    if (pApplied && pApplied->fOutX)
+        t.c_iflag |= IXON;
+    if (pApplied && pApplied->fInX)
+        t.c_iflag |= IXOFF;
     return SetTermios(fd, t);
 }
 

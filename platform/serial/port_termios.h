@@ -11,16 +11,23 @@ namespace nobrel::platform {
 // 0, or one character for both XON and XOFF while XON/XOFF is on).
 bool DcbIsApplicable(const DCB& dcb);
 
-// Applies the whole DCB; modem lines the device lacks are skipped.
+// Applies the whole DCB; modem lines the device lacks are skipped. Output
+// still queued leaves first, at the settings it was sent with, unless it has
+// stopped moving (flow control holding it).
 int ApplyDcb(int fd, const DCB& dcb);
 
 // The settings in force on the device, as a DCB.
 int ReadDcb(int fd, DCB& dcb);
 
+// False for a device that no DCB of this layer has configured since it was
+// made or last reset (every one sets CLOCAL; a terminal starts without it).
+bool KeepsLayerSettings(int fd);
+
 // Binary mode at open: no echo, no line editing, no byte translation and no
-// XON/XOFF (a terminal's default, which would swallow two byte values); the
+// XON/XOFF (a terminal's default, which would swallow two byte values) unless
+// pApplied, the settings this process last gave the device, asks for it; the
 // speed, frame and hardware flow control stay as the device had them.
-int MakeBinary(int fd);
+int MakeBinary(int fd, const DCB* pApplied);
 
 // Line-error counters of a UART; ENOTTY or EINVAL where the device keeps none.
 struct LineErrorCounts {

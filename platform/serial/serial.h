@@ -146,9 +146,13 @@ struct COMMCONFIG {
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, void* lpSecurityAttributes,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
-// The DCB last applied; before any, the device's settings read back.
+// The DCB this process last applied to the device, through this or an earlier
+// handle, with the device's settings now over the members it reported back
+// as given (speed, frame, flow control); before any, the device's settings.
 BOOL GetCommState(HANDLE hFile, DCB* lpDCB);
-// Applies the whole DCB, always in binary mode; 1.5 stop bits become 2. Modem
+// Applies the whole DCB, always in binary mode; 1.5 stop bits become 2. Output
+// still queued leaves first, at the old settings, unless flow control holds
+// it (then after a short wait the settings apply at once). Modem
 // lines the device lacks are skipped. Refused, changing nothing, with 87: data
 // bits outside 5..8, speed 0, parity above SPACEPARITY, stop bits above
 // TWOSTOPBITS, or one character for both XON and XOFF while XON/XOFF is on.

@@ -1,6 +1,7 @@
 // A terminal device behind a port handle.
 #pragma once
 
+#include "port_applied.h"
 #include "port_object.h"
 #include "port_termios.h"
 #include "receive_queue.h"
@@ -13,8 +14,9 @@ namespace nobrel::platform {
 
 class SerialPort final : public PortObject {
 public:
-    // Takes over an open terminal descriptor that this process holds locked.
-    explicit SerialPort(int fd);
+    // Takes over an open terminal descriptor that this process holds locked;
+    // applied settings are kept under `device`.
+    SerialPort(int fd, const DeviceId& device);
     ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -42,17 +44,16 @@ private:
     DWORD TakeLineErrors();
 
     const int m_fd;
+    const DeviceId m_device;
     // The layer's calls on one port come from one thread at a time; the locks
     // keep a stray concurrent call from corrupting the queue or the settings.
     std::mutex m_readLock;  // m_queue, m_lineErrors
     std::mutex m_writeLock; // the output side
-    std::mutex m_stateLock; // m_dcb, m_haveDcb, m_timeouts
+    std::mutex m_stateLock; // the device's settings, m_timeouts
     ReceiveQueue m_queue;
     std::atomic<DWORD> m_goneError{ERROR_SUCCESS};
     bool m_lineErrorsKept = true;
     LineErrorCounts m_lineErrors;
-    DCB m_dcb{};
-    bool m_haveDcb = false;
     COMMTIMEOUTS m_timeouts{};
 };
 

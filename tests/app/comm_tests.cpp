@@ -58,7 +58,77 @@ void ConfigureBaud(DWORD baud)
     });
 }
 
+// All 25 stored line settings, each at a value that neither a zeroed record
+// nor the device's own report gives back: data bits, parity and a DTR mode
+// that a pseudo-terminal cannot hold, XON/XOFF (which opening a port turns
+// off unless it was asked for), and everything termios has no place for.
+const std::pair<const char*, int> kStoredLine[] = {
+    {"DCBLength", 28},
+    {"DCBBaudRate", 19200},
+    {"fBinary", 1},
+    {"fParity", 1},
+    {"fOutxCtsFlow", 0},
+    {"fOutxDsrFlow", 1},
+    {"fDtrControl", 2},
+    {"fDsrSensitivity", 1},
+    {"fTXContinueOnXoff", 1},
+    {"fOutX", 1},
+    {"fInX", 1},
+    {"fErrorChar", 1},
+    {"fNull", 1},
+    {"fRtsControl", 1},
+    {"fAbortOnError", 1},
+    {"XonLim", 2048},
+    {"XoffLim", 512},
+    {"ByteSize", 7},
+    {"Parity", 2},
+    {"StopBits", 2},
+    {"XonChar", 17},
+    {"XoffChar", 19},
+    {"ErrorChar", -2},
+    {"EofChar", 26},
+    {"EvtChar", 10},
+};
+
+// The station takes the settings file as at a start: loaded, port reopened.
+void LoadStoredLine()
+{
+    std::string text = "[Communications]\nPort=" + Pht().SlavePath() + "\n";
+    for (const auto& [name, value] : kStoredLine)
+        text += std::string(name) + "=" + std::to_string(value) + "\n";
+    WriteSettings(text);
+    Doc()->StopReader();
+    CloseHandle(Doc()->m_hComm);
+    Doc()->LoadCommSettings();
+    Doc()->OpenCommPort();
+    Doc()->StartReader();
+}
+
 } // namespace
+
+TEST_F(Comm, PortSettingsConfirmedUnchangedKeepsEveryStoredValue)
+{
+    const std::string saved = ReadSettings();
+    LoadStoredLine();
+    ASSERT_EQ(Doc()->m_bPortReady, 1);
+    Doc()->m_bSettingsDirty = 0;
+    nobrel::platform::SetCommConfigHandler([](nobrel::platform::CommConfigForm&) { return int{QDialog::Accepted}; });
+    RunDialog([](CDialog& dlg) {
+        nobrel::platform::ClickButton(dlg, IDC_PORT_SETTINGS);
+        nobrel::platform::ClickButton(dlg, IDOK);
+        return INT_PTR{IDOK};
+    });
+    EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
+    EXPECT_EQ(DeviceBaud(), 19200u);
+    Doc()->SaveCommSettings(); // what a close would write, were anything marked
+    const std::map<std::string, std::string> stored = SettingsSection("Communications");
+    for (const auto& [name, value] : kStoredLine) {
+        const auto it = stored.find(name);
+        EXPECT_EQ(it == stored.end() ? "missing" : it->second, std::to_string(value)) << name;
+    }
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    WriteSettings(saved);
+}
 
 TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
 {

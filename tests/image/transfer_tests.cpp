@@ -388,3 +388,23 @@ TEST_F(Transfer, FailedReadIsReportedAndTheExchangeGoesOn)
     EXPECT_EQ(m_boxes.Shown(), expected); // then the number went out, to a line that had gone
     EXPECT_FALSE(FileExists());
 }
+
+TEST_F(Transfer, RequestAndNumberGoAtTheDocumentSpeedAndEveryAcknowledgementAt57600)
+{
+    const DWORD nDocument = m_pDoc->m_dcb.BaudRate;
+    ASSERT_NE(nDocument, 57600u);
+    EXPECT_TRUE(m_pDoc->RetrieveImage(1));
+    const Bytes sent = Sent();
+    const std::vector<std::uint32_t> speeds = m_pht->ReceivedSpeeds();
+    ASSERT_EQ(sent.size(), 2u + 1452u);
+    ASSERT_EQ(speeds.size(), sent.size());
+    EXPECT_EQ(speeds[0], nDocument); // 'D'
+    EXPECT_EQ(speeds[1], nDocument); // the number
+    // The simulator reads each acknowledgement before it sends the next block.
+    // The last one it may read only after the station has set the line back:
+    // a pseudo-terminal drains at once, so no wait of the station's can show
+    // here (the port layer's test covers that wait).
+    const auto acknowledged = std::vector<std::uint32_t>(speeds.begin() + 2, speeds.end() - 1);
+    EXPECT_EQ(std::count(acknowledged.begin(), acknowledged.end(), 57600u), 1451);
+    EXPECT_EQ(m_pht->LineSpeed(), nDocument);
+}

@@ -180,5 +180,80 @@ TEST_F(PortSettings, FreshPortReportsTheDeviceAndIsBinary)
     EXPECT_EQ(now.c_cflag & (CSTOPB | CRTSCTS), tcflag_t{CSTOPB | CRTSCTS});
 }
 
+// Everything a DCB holds, most of which termios has no place for.
+DCB full_dcb()
+{
+    DCB dcb = with_flow(make_dcb(19200, 7, EVENPARITY, TWOSTOPBITS), false, RTS_CONTROL_ENABLE, true, true);
+    dcb.fParity = 1;
+    dcb.fOutxDsrFlow = 1;
+    dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
+    dcb.fDsrSensitivity = 1;
+    dcb.fTXContinueOnXoff = 1;
+    dcb.fErrorChar = 1;
+    dcb.fNull = 1;
+    dcb.fAbortOnError = 1;
+    dcb.XonLim = 2048;
+    dcb.XoffLim = 512;
+    dcb.ErrorChar = '?';
+    dcb.EofChar = 0x1A;
+    dcb.EvtChar = '\n';
+    return dcb;
+}
+
+TEST_F(PortSettings, AppliedSettingsOutliveTheHandleWithTheDeviceReportOver)
+{
+    const DCB applied = full_dcb();
+    open();
+    DCB given = applied;
+    ASSERT_TRUE(SetCommState(port_.get(), &given));
+    port_.close();
+
+    open(); // as the settings dialog does, on a port the station has configured
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(port_.get(), &dcb));
+    EXPECT_TRUE(same_dcb(dcb, applied));
+    EXPECT_NE(device().c_iflag & IXOFF, 0u); // the reopen kept XON/XOFF as it was set
+
+    // Changed behind the layer's back: the device's word counts where it has one.
+    termios t = device();
+    cfsetospeed(&t, B4800);
+    cfsetispeed(&t, B4800);
+    t.c_iflag &= ~IXON;
+    ASSERT_EQ(tcsetattr(observer_, TCSANOW, &t), 0);
+    ASSERT_TRUE(GetCommState(port_.get(), &dcb));
+    DCB expected = applied;
+    expected.BaudRate = 4800;
+    expected.fOutX = 0;
+    EXPECT_TRUE(same_dcb(dcb, expected));
+    EXPECT_EQ(dcb.ByteSize, 7); // a pseudo-terminal reports 8 whatever it is given
+    EXPECT_EQ(dcb.XonLim, 2048);
+}
+
+TEST(DeviceMemory, APseudoTerminalMadeAgainUnderTheSameNameStartsFresh)
+{
+    std::string path;
+    {
+        PtyPair first;
+        path = first.slave_path();
+        PortHandle port(open_port(path));
+        DCB dcb = full_dcb();
+        ASSERT_TRUE(SetCommState(port.get(), &dcb));
+    }
+    // The kernel hands out the lowest free number: usually the same one again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        PtyPair again;
+        if (again.slave_path() != path)
+            continue;
+        PortHandle port(open_port(path));
+        DCB dcb{};
+        ASSERT_TRUE(GetCommState(port.get(), &dcb));
+        EXPECT_EQ(dcb.XonLim, 0);
+        EXPECT_EQ(dcb.fOutX, 0u);
+        EXPECT_EQ(dcb.fAbortOnError, 0u);
+        return;
+    }
+    GTEST_SKIP() << "no pseudo-terminal came again under " << path;
+}
+
 } // namespace
 } // namespace serial_test
