@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +44,22 @@ void CNobrelDoc::Serialize(CArchive&)
 {
     // The document has no contents of its own: the station records into the
     // telemetry log and image files.
+}
+
+// The document holds nothing, so saving it over a file that holds anything
+// (the telemetry log, an image) would only erase that file.
+BOOL CNobrelDoc::OnSaveDocument(LPCSTR lpszPathName)
+{
+    struct stat file {};
+    if (::stat(lpszPathName, &file) == 0 && file.st_size > 0) {
+        CString strText;
+        strText.Format("%s\nis not empty. A Nobrel document holds no data, so saving it there would erase the "
+                       "file; nothing was written.",
+                       lpszPathName);
+        MessageBoxA(nullptr, strText, "File Not Saved", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return CDocument::OnSaveDocument(lpszPathName);
 }
 
 CString CNobrelDoc::s_strNextLogFile;

@@ -23,6 +23,7 @@ public:
 
     void Serialize(CArchive& ar) override;
     BOOL OnNewDocument() override;
+    BOOL OnSaveDocument(LPCSTR lpszPathName) override;
     void OnCloseDocument() override;
 
     void StartReader();
