@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "history_panes.h"
 #include "image_viewer_host.h"
+#include "nobrel_doc.h"
 #include "nobrel_view.h"
 
 #include <QMainWindow>
@@ -120,6 +121,17 @@ void CMainFrame::OnUpdateViewHealth(CCmdUI* pCmdUI)
 void CMainFrame::OnImageView()
 {
     m_pImageViewer->OnImageView();
+}
+
+// An image transfer runs inside a command of the view and uses the document:
+// closing now would free both under it. The close is dropped, as a disabled
+// window drops it; a signal ends the transfer first and then closes.
+void CMainFrame::OnClose()
+{
+    const CNobrelDoc* pDoc = m_pStationView ? m_pStationView->GetDocument() : nullptr;
+    if (pDoc && pDoc->m_bImageTransfer == 1)
+        return;
+    CFrameWnd::OnClose();
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

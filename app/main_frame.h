@@ -22,6 +22,7 @@ public:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnClose() override;
 
     void OnFileCapture();
     void OnUpdateFileCapture(CCmdUI* pCmdUI);

@@ -1,5 +1,7 @@
 #include "signal_close.h"
 
+#include "image_transfer.h"
+
 #include "wnd.h"
 
 #include <QApplication>
@@ -40,6 +42,8 @@ CloseState& State()
 void OnStopSignal(int)
 {
     const int saved = errno;
+    // The block cycles of a transfer do not pump events: they look at this.
+    RequestImageTransferStop();
     const char byte = 1;
     // A full pipe already holds a request.
     [[maybe_unused]] const ssize_t n = ::write(g_wakeWrite, &byte, 1);
@@ -74,6 +78,9 @@ void TryClose()
     if (auto before = std::exchange(State().before, nullptr))
         before();
     pMain->SendMessage(WM_CLOSE);
+    // A window that would not close yet (a transfer still ending) is asked again.
+    if (AfxGetMainWnd() == pMain)
+        QTimer::singleShot(kRetryMs, QCoreApplication::instance(), &TryClose);
 }
 
 void OnWake()

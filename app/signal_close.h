@@ -1,7 +1,8 @@
 // SIGINT and SIGTERM close the station the way its close box does: the
 // document saves changed settings, stops the reader and closes the port, and
-// the program ends with 0. The handler only writes a byte into a pipe; the
-// event loop reads it and does the closing, so no log line is cut short.
+// the program ends with 0. The handler only writes a byte into a pipe and
+// asks a running image transfer to stop; the event loop reads the pipe and
+// does the closing, so no log line is cut short.
 #pragma once
 
 #include <functional>
@@ -10,8 +11,8 @@ namespace nobrel::app {
 
 // Call once in main(), before the QApplication exists; the pipe is watched
 // from the moment it does. A signal that comes during a modal dialog or box
-// cancels it first; while the main window is disabled (an image transfer)
-// the close waits for it.
+// cancels it first; a running image transfer ends at its next block cycle,
+// and the close waits for it.
 void CloseOnSignals();
 
 // Runs once a signal has come, just before the main window closes (the

@@ -9,10 +9,28 @@
 #include "clock.h"
 #include "file_dialog.h"
 
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+
+// Set from a signal handler: lock-free, or the handler could not touch it.
+std::atomic<bool> g_bStopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Marks the document as in a transfer for as long as one runs: its window
+// must not close under it.
+class CTransferMark {
+public:
+    explicit CTransferMark(CNobrelDoc& doc) : m_doc(doc) { m_doc.m_bImageTransfer = 1; }
+    ~CTransferMark() { m_doc.m_bImageTransfer = 0; }
+    CTransferMark(const CTransferMark&) = delete;
+    CTransferMark& operator=(const CTransferMark&) = delete;
+
+private:
+    CNobrelDoc& m_doc;
+};
 
 class CImageTransfer {
 public:
@@ -143,6 +161,7 @@ bool CImageTransfer::StoreBlock()
 
 BOOL CImageTransfer::Run()
 {
+    const CTransferMark mark(m_doc);
     m_doc.StopReader();
     m_doc.SetPortTimeouts();
     PurgeComm(Port(), PURGE_RXCLEAR);
@@ -195,6 +214,8 @@ void CImageTransfer::RunBlockCycles()
     record.Begin(m_strFile, m_nImage);
     bool bLastGood = true;
     for (int nCycle = 0; nCycle < IMAGE_BLOCKS && !m_bFileFailed; ++nCycle) {
+        if (g_bStopRequested.load())
+            break;
         bool bGood = false;
         if (WaitForQueued(IMAGE_BLOCK_DATA, 5)) {
             Read(IMAGE_BLOCK_SIZE);
@@ -228,6 +249,16 @@ void CImageTransfer::RunBlockCycles()
 }
 
 } // namespace
+
+void RequestImageTransferStop()
+{
+    g_bStopRequested.store(true);
+}
+
+void CancelImageTransferStop()
+{
+    g_bStopRequested.store(false);
+}
 
 BOOL CNobrelDoc::RetrieveImage(int nImage)
 {

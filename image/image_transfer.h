@@ -9,3 +9,10 @@ constexpr unsigned char IMAGE_REQUEST = 'D';
 constexpr unsigned char IMAGE_NONE = 0xFF; // no image: the user cancelled, or the PHT refuses
 constexpr unsigned char IMAGE_ACK = 0x00;
 constexpr unsigned char IMAGE_NAK = 0x20;
+
+// The program is ending (a signal): a running transfer ends its block cycles
+// at the next cycle boundary, acknowledging nothing more, and so does any
+// transfer started later. Safe to call from a signal handler.
+void RequestImageTransferStop();
+// Withdraws the request (for a program that carries on).
+void CancelImageTransferStop();

@@ -55,6 +55,9 @@ public:
     CTime m_timeLastLog;
     // Told of every block cycle of an image transfer (the image viewer); may be null.
     nobrel::image::TransferListener* m_pImageListener = nullptr;
+    // 1 while RetrieveImage runs: the window that shows the document must not
+    // close (and free it) under the transfer.
+    BOOL m_bImageTransfer = 0;
 
     // A log file given on the command line: the next new document takes it
     // without asking (once).

@@ -98,6 +98,11 @@ TEST_F(LifecycleTest, ClosingTheFrameClosesTheDocumentAndDestroysEverything)
 {
     app.OnFileNew();
     EventLog().clear();
+    app.m_pMainWnd->EnableWindow(FALSE); // as under a modeless dialog that owns it
+    app.m_pMainWnd->GetWidget()->close();
+    EXPECT_TRUE(EventLog().empty()); // a disabled window takes no close
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+    app.m_pMainWnd->EnableWindow(TRUE);
     app.m_pMainWnd->GetWidget()->close(); // the close box
     const std::vector<std::string> expected = {"OnCloseDocument", "view destroyed", "frame destroyed",
                                                "document destroyed"};

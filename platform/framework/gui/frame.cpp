@@ -33,8 +33,10 @@ protected:
     void closeEvent(QCloseEvent* e) override
     {
         // The frame decides (it may close its document); Qt must not hide it.
+        // A disabled window takes no close from the window manager or the
+        // session, as it takes no other input.
         e->ignore();
-        if (m_pOwner)
+        if (m_pOwner && isEnabled())
             m_pOwner->SendMessage(WM_CLOSE);
     }
     bool event(QEvent* e) override
