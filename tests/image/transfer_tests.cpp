@@ -15,6 +15,8 @@
 #include <functional>
 #include <thread>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 using nobrel::test::ShownBox;
 using phtsim::Bytes;
@@ -259,8 +261,15 @@ TEST_F(Transfer, SilentPhtAfterAcceptingEndsWithNoImage)
     phtsim::ImageFaults faults;
     faults.silent_after_accept = true;
     SetFaults(faults);
-    SetClockRate(2000.0); // 1453 waits of five seconds
+    // 1453 waits of five seconds run on a much faster clock, but only once
+    // the first has run out: at that rate the two seconds the station gives
+    // the PHT to answer would last a millisecond.
+    std::thread speedUp([this] {
+        if (m_pht->WaitForReceived(3, std::chrono::seconds(10)))
+            nobrel::platform::SetTestClock(static_cast<std::time_t>(nobrel::platform::ClockNow()), 2000.0);
+    });
     EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    speedUp.join();
     EXPECT_EQ(Count(0x20), 1453);
     EXPECT_TRUE(FileExists());
     EXPECT_EQ(FileBytes().size(), 0u);
