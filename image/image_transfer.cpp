@@ -255,11 +255,6 @@ void RequestImageTransferStop()
     g_bStopRequested.store(true);
 }
 
-void CancelImageTransferStop()
-{
-    g_bStopRequested.store(false);
-}
-
 BOOL CNobrelDoc::RetrieveImage(int nImage)
 {
     return CImageTransfer(*this, nImage).Run();

@@ -14,5 +14,3 @@ constexpr unsigned char IMAGE_NAK = 0x20;
 // at the next cycle boundary, acknowledging nothing more, and so does any
 // transfer started later. Safe to call from a signal handler.
 void RequestImageTransferStop();
-// Withdraws the request (for a program that carries on).
-void CancelImageTransferStop();

@@ -153,6 +153,8 @@ TEST_F(Window, CaptionNeverShowsTheDocument)
     const char* caption = "Tavrik Ground Station rev 1.3";
     EXPECT_EQ(Caption(), caption);
     const std::string saved = TempPath("saved.nob");
+    // The new-document dialog below makes it the log, which a later run would find full.
+    QFile::remove(QString::fromStdString(saved));
     {
         FileAnswers files([&](CFileDialog& dlg) {
             dlg.SetResultPath(dlg.IsOpenDialog() ? g_startupLog.c_str() : saved.c_str());
