@@ -1,73 +1,46 @@
 #include "port_applied.h"
 
+#include <iterator>
 #include <map>
 #include <mutex>
 
 namespace nobrel::platform {
 namespace {
 
-// The members that reading a device's settings fills in.
-enum ReportedMember : unsigned {
-    kBaudRate = 1u << 0,
-    kParityCheck = 1u << 1,
-    kCtsFlow = 1u << 2,
-    kDtrControl = 1u << 3,
-    kOutX = 1u << 4,
-    kInX = 1u << 5,
-    kRtsControl = 1u << 6,
-    kByteSize = 1u << 7,
-    kParity = 1u << 8,
-    kStopBits = 1u << 9,
-    kXonChar = 1u << 10,
-    kXoffChar = 1u << 11,
+// The members that reading a device's settings fills in, each with its bit
+// in the set of members a device reported as given.
+struct ReportedMember {
+    bool (*same)(const DCB& a, const DCB& b);
+    void (*take)(DCB& onto, const DCB& from);
 };
+
+// clang-format off
+#define REPORTED(member)                                                    \
+    {[](const DCB& a, const DCB& b) { return a.member == b.member; },       \
+     [](DCB& onto, const DCB& from) { onto.member = from.member; }}
+// clang-format on
+
+const ReportedMember kReported[] = {
+    REPORTED(BaudRate), REPORTED(fParity),  REPORTED(fOutxCtsFlow), REPORTED(fDtrControl),
+    REPORTED(fOutX),    REPORTED(fInX),     REPORTED(fRtsControl),  REPORTED(ByteSize),
+    REPORTED(Parity),   REPORTED(StopBits), REPORTED(XonChar),      REPORTED(XoffChar),
+};
+
+#undef REPORTED
 
 unsigned SameReportedMembers(const DCB& a, const DCB& b)
 {
     unsigned same = 0;
-    const auto mark = [&same](bool equal, ReportedMember member) { same |= equal ? member : 0u; };
-    mark(a.BaudRate == b.BaudRate, kBaudRate);
-    mark(a.fParity == b.fParity, kParityCheck);
-    mark(a.fOutxCtsFlow == b.fOutxCtsFlow, kCtsFlow);
-    mark(a.fDtrControl == b.fDtrControl, kDtrControl);
-    mark(a.fOutX == b.fOutX, kOutX);
-    mark(a.fInX == b.fInX, kInX);
-    mark(a.fRtsControl == b.fRtsControl, kRtsControl);
-    mark(a.ByteSize == b.ByteSize, kByteSize);
-    mark(a.Parity == b.Parity, kParity);
-    mark(a.StopBits == b.StopBits, kStopBits);
-    mark(a.XonChar == b.XonChar, kXonChar);
-    mark(a.XoffChar == b.XoffChar, kXoffChar);
+    for (unsigned i = 0; i < std::size(kReported); ++i)
+        same |= kReported[i].same(a, b) ? 1u << i : 0u;
     return same;
 }
 
 void TakeMembers(DCB& onto, const DCB& from, unsigned members)
 {
-    const auto take = [members](ReportedMember member) { return (members & member) != 0; };
-    if (take(kBaudRate))
-        onto.BaudRate = from.BaudRate;
-    if (take(kParityCheck))
-        onto.fParity = from.fParity;
-    if (take(kCtsFlow))
-        onto.fOutxCtsFlow = from.fOutxCtsFlow;
-    if (take(kDtrControl))
-        onto.fDtrControl = from.fDtrControl;
-    if (take(kOutX))
-        onto.fOutX = from.fOutX;
-    if (take(kInX))
-        onto.fInX = from.fInX;
-    if (take(kRtsControl))
-        onto.fRtsControl = from.fRtsControl;
-    if (take(kByteSize))
-        onto.ByteSize = from.ByteSize;
-    if (take(kParity))
-        onto.Parity = from.Parity;
-    if (take(kStopBits))
-        onto.StopBits = from.StopBits;
-    if (take(kXonChar))
-        onto.XonChar = from.XonChar;
-    if (take(kXoffChar))
-        onto.XoffChar = from.XoffChar;
+    for (unsigned i = 0; i < std::size(kReported); ++i)
+        if (members & (1u << i))
+            kReported[i].take(onto, from);
 }
 
 struct Applied {

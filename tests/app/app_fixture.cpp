@@ -59,6 +59,25 @@ std::string ReadFile(const std::string& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
+bool StartApp(nobrel::platform::MessageBoxHandler boxes, nobrel::platform::FileDialogHandler files)
+{
+    boxes = nobrel::platform::SetMessageBoxHandler(std::move(boxes));
+    files = nobrel::platform::SetFileDialogHandler(std::move(files));
+    const BOOL started = theApp.InitInstance();
+    nobrel::platform::SetMessageBoxHandler(std::move(boxes));
+    nobrel::platform::SetFileDialogHandler(std::move(files));
+    return started == TRUE;
+}
+
+int RunTestsThenClose()
+{
+    const int result = RUN_ALL_TESTS();
+    if (CFrameWnd* pFrame = Frame())
+        pFrame->OnClose();
+    theApp.ExitInstance();
+    return result;
+}
+
 void AppTest::SetUp()
 {
     UsePhtsimPort();

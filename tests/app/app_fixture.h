@@ -64,6 +64,11 @@ CString Text(CDialog& dlg, int nID);
 // The log file's contents.
 std::string ReadFile(const std::string& path);
 
+// Starts the application with its start-up boxes and dialogs answered by these.
+bool StartApp(nobrel::platform::MessageBoxHandler boxes, nobrel::platform::FileDialogHandler files);
+// Runs the tests, then closes the window (if still open) as a user would; the tests' result.
+int RunTestsThenClose();
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -32,27 +32,20 @@ int main(int argc, char** argv)
     WriteSettings(ReadSettings().substr(0, ReadSettings().find("[User]")));
     Pht(); // the simulator is up before the station
 
-    auto boxes = nobrel::platform::SetMessageBoxHandler([](const nobrel::platform::MessageBoxRequest& r) {
-        g_startupEvents.push_back(Mark("box:" + r.caption));
-        return IDOK;
-    });
     g_startupLog = TempPath("startup.tlm");
-    auto files = nobrel::platform::SetFileDialogHandler([](CFileDialog& dlg) {
-        g_startupEvents.push_back(Mark("file:" + dlg.GetTitle().str()));
-        dlg.SetResultPath(g_startupLog.c_str());
-        return INT_PTR{IDOK};
-    });
-    const BOOL started = theApp.InitInstance();
-    nobrel::platform::SetMessageBoxHandler(boxes);
-    nobrel::platform::SetFileDialogHandler(files);
+    const bool started = StartApp(
+        [](const nobrel::platform::MessageBoxRequest& r) {
+            g_startupEvents.push_back(Mark("box:" + r.caption));
+            return IDOK;
+        },
+        [](CFileDialog& dlg) {
+            g_startupEvents.push_back(Mark("file:" + dlg.GetTitle().str()));
+            dlg.SetResultPath(g_startupLog.c_str());
+            return INT_PTR{IDOK};
+        });
     if (!started)
         return 2;
     if (AfxGetMainWnd())
         g_startupEvents.push_back(Mark(Doc()->m_bReaderRun == 1 ? "end+reader" : "end"));
-
-    const int result = RUN_ALL_TESTS();
-    if (CFrameWnd* pFrame = Frame())
-        pFrame->OnClose();
-    theApp.ExitInstance();
-    return result;
+    return RunTestsThenClose();
 }

@@ -20,21 +20,10 @@ int main(int argc, char** argv)
     RemoveSettings();
     WriteCommSettings(Pht().SlavePath());
 
-    auto boxes =
-        nobrel::platform::SetMessageBoxHandler([](const nobrel::platform::MessageBoxRequest&) { return IDOK; });
-    auto files = nobrel::platform::SetFileDialogHandler([](CFileDialog& dlg) {
-        dlg.SetResultPath(TempPath("closing.tlm").c_str());
-        return INT_PTR{IDOK};
-    });
-    const BOOL started = theApp.InitInstance();
-    nobrel::platform::SetMessageBoxHandler(boxes);
-    nobrel::platform::SetFileDialogHandler(files);
-    if (!started)
-        return 2;
-
-    const int result = RUN_ALL_TESTS();
-    if (CFrameWnd* pFrame = Frame())
-        pFrame->OnClose();
-    theApp.ExitInstance();
-    return result;
+    const bool started = StartApp([](const nobrel::platform::MessageBoxRequest&) { return IDOK; },
+                                  [](CFileDialog& dlg) {
+                                      dlg.SetResultPath(TempPath("closing.tlm").c_str());
+                                      return INT_PTR{IDOK};
+                                  });
+    return started ? RunTestsThenClose() : 2;
 }
