@@ -384,14 +384,24 @@ TEST_F(Transfer, FailedReadIsReportedAndTheExchangeGoesOn)
     auto line = std::make_shared<nobrel::platform::ScriptedLine>();
     m_pDoc->m_hComm = nobrel::platform::OpenScriptedPort(line);
     ASSERT_NE(m_pDoc->m_hComm, INVALID_HANDLE_VALUE);
-    SetClockRate(2000.0); // the script keeps the station's clock: no wait depends on the machine
+    // The clock stands still while the drain reads: running, however fast, it
+    // may pass the read's 5 ms between taking the byte and looking again, and
+    // the read ends well before the line goes.
+    nobrel::platform::SetTestClock(kStart, 0);
     line->OnWrite([](nobrel::platform::ScriptedLine& l, std::span<const BYTE> written) {
         if (written.size() == 1 && written[0] == 'D') {
             l.Send(Bytes{0x41});
             l.VanishWhenDone();
         }
     });
+    std::thread mover([&] {
+        if (Until([&] { return !line->Written().empty(); }, 5s) && ClockReadAgain())
+            nobrel::platform::SetTestClock(kStart + 5, 0);  // the wait after the request is over
+        Until([&] { return m_boxes.Count() > 0; }, 5s);     // the read has failed
+        nobrel::platform::SetTestClock(kStart + 5, 2000.0); // nothing answers: the next wait runs out
+    });
     EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    mover.join();
     const std::vector<ShownBox> expected = {{"Error Reading Port!!!", "Communications Error", MB_ICONERROR, false},
                                             kTimedOut};
     EXPECT_EQ(m_boxes.Shown(), expected); // then the number went out, to a line that had gone
