@@ -1,108 +1,115 @@
 // Telemetry graphs: ticked quantities over time on one shared UTC time axis,
-// a value axis per unit, from this run's history or from a log file; zoom, pan, PNG and CSV.
+// a value axis per unit, from this run's history or from a log file read in
+// the background; zoom, pan, PNG and CSV.
 #pragma once
 
+#include "job_control.h"
+#include "plot_view.h"
 #include "quantity_limits.h"
 #include "telemetry_history.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
-class QAreaSeries;
-class QChart;
-class QChartView;
-class QDateTimeAxis;
 class QLabel;
-class QLineSeries;
 class QListWidget;
-class QValueAxis;
+class QProgressBar;
+class QPushButton;
 
 namespace nobrel::history {
 
-// The time axis labels in the viewer's local time, so a UTC time is plotted
-// where its wall-clock reading would fall locally: the labels then read UTC.
-qreal ChartTime(const QDateTime& utc);
+class BackgroundJob;
 
 class GraphWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    // The newest lines of a log shown, some 240 MB at most (a year of
+    // passes logged once a second is about a million).
+    static constexpr std::size_t kFileCapacity = 2'000'000;
+
     // The live history must outlive the window or be deleted as a QObject.
     GraphWindow(TelemetryHistory* pLive, const LimitsTable& limits, QWidget* parent = nullptr);
     ~GraphWindow() override;
 
-    // Shows the file's samples instead of the live ones; false, with the
-    // reason in the status text, when it cannot be read.
+    // Starts reading the file in the background, with its progress and a
+    // Cancel button in the status bar, and shows its samples once read. False,
+    // with the reason in the status text, when it cannot be opened or while
+    // another file is read or a CSV written.
     bool OpenLog(const QString& strPath);
     void ShowLive();
-    bool IsLive() const { return m_pSource != &m_file; }
-    const TelemetryHistory& Source() const { return *m_pSource; }
+    bool IsLive() const { return !m_pFile; }
+    const SampleColumns& Source() const;
+    // Reading a log or writing a CSV; Cancel stops either.
+    bool IsBusy() const { return m_pJob != nullptr; }
+    void Cancel();
 
     void SetLimits(const LimitsTable& limits);
     void SetTicked(int nQuantity, bool bTicked);
     std::vector<int> Ticked() const;
 
     bool SavePng(const QString& strPath) const;
-    // The ticked quantities of every sample shown, whatever the zoom.
-    bool ExportCsv(const QString& strPath) const;
+    // Writes the ticked quantities of every sample shown, whatever the zoom,
+    // in the background; the status text tells how it ended. False while busy.
+    bool ExportCsv(const QString& strPath);
 
     QString StatusText() const;
-    QChart* Chart() const { return m_pChart; }
-    QChartView* View() const { return m_pView; }
-    // Nothing unless the quantity is ticked.
-    QLineSeries* Series(int nQuantity) const;
+    PlotView* Plot() const { return m_pPlot; }
+    QProgressBar* Progress() const { return m_pProgress; }
     // The shaded ranges; only while exactly one quantity with limits is ticked.
-    const std::vector<QAreaSeries*>& Bands() const { return m_bands; }
+    const std::vector<Band>& Bands() const { return m_pPlot->Bands(); }
     // Whether the axes follow the data; a zoom or pan by the user stops it
     // until the zoom is reset.
-    bool IsFollowing() const { return m_bFollow; }
-    void ResetZoom();
+    bool IsFollowing() const { return m_pPlot->IsFollowing(); }
+    void ResetZoom() { m_pPlot->ResetZoom(); }
 
 signals:
     // The limits dialog ended with OK; the window already shows the new ranges.
     void LimitsEdited(const nobrel::history::LimitsTable& limits);
+    // A read or an export ended, however.
+    void JobEnded();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildMenus();
     void BuildQuantityList();
     void Rebuild();
-    // One value axis per unit among the ticked quantities, the first on the left.
-    void BuildValueAxes(const std::vector<int>& ticked);
-    void AddBands(int nQuantity);
+    void ShowSourceStatus();
     void OnLiveAppended();
     void OnLiveReset();
-    void FitAxes();
-    void ClipBands();
-    void OnUserView();
-    // Finer labels the closer the zoom.
-    void ShowTimeFormat();
+    void StartJob(std::function<void(JobControl&)> work, std::function<void(const BackgroundJob&)> done,
+                  const QString& strStatus);
+    void PollJob();
+    void EndJob();
     void AskOpenLog();
     void AskSavePng();
     void AskExportCsv();
     void EditLimits();
 
     QPointer<TelemetryHistory> m_pLive;
-    TelemetryHistory m_file;
-    TelemetryHistory m_none; // stands in when the live history is gone
-    const TelemetryHistory* m_pSource;
+    SampleColumns m_none{1};                      // stands in when the live history is gone
+    std::shared_ptr<const SampleColumns> m_pFile; // the log shown, if any
     LimitsTable m_limits;
-    std::array<QLineSeries*, kQuantityCount> m_series{};
-    std::vector<QValueAxis*> m_valueAxes;               // the first is m_pValueAxis
-    std::array<std::size_t, kQuantityCount> m_axisOf{}; // index into m_valueAxes
-    std::vector<QAreaSeries*> m_bands;
-    std::vector<Band> m_bandRanges;
-    bool m_bFollow = true;
-    bool m_bFitting = false; // our own range changes are no user zoom
     QString m_strFileStatus;
 
+    std::unique_ptr<BackgroundJob> m_pJob;
+    std::function<void(const BackgroundJob&)> m_jobDone;
+    bool m_bLoading = false;
+    QTimer m_jobTimer;
+
     QListWidget* m_pList;
-    QChart* m_pChart;
-    QChartView* m_pView;
-    QDateTimeAxis* m_pTimeAxis;
-    QValueAxis* m_pValueAxis;
+    PlotView* m_pPlot;
     QLabel* m_pStatus;
+    QProgressBar* m_pProgress;
+    QPushButton* m_pCancel;
+    std::vector<QAction*> m_jobBlocked; // greyed while a job runs
 };
 
 } // namespace nobrel::history

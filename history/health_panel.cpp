@@ -1,6 +1,6 @@
 #include "health_panel.h"
 
-#include "history_csv.h"
+#include "log_clock.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -18,9 +18,9 @@ void HealthTracker::Update(const TlmSample& sample, const LimitsTable& limits)
 {
     for (std::size_t q = 0; q < m_states.size(); ++q) {
         HealthState& state = m_states[q];
-        state.value = sample.values[q];
+        state.value = ValueOf(sample, static_cast<int>(q));
         const Level level = Classify(limits[q], state.value);
-        if (level != state.level || !state.since.isValid()) {
+        if (level != state.level || !state.since) {
             state.level = level;
             state.since = sample.utc;
         }
@@ -71,16 +71,16 @@ void HealthPanel::Rescan()
 {
     m_tracker.Reset();
     if (m_pHistory)
-        for (const TlmSample& s : m_pHistory->Samples())
-            m_tracker.Update(s, m_limits);
+        for (std::size_t i = 0; i < m_pHistory->Samples().Size(); ++i)
+            m_tracker.Update(m_pHistory->Samples().At(i), m_limits);
     ShowAll();
 }
 
 void HealthPanel::OnAppended()
 {
-    if (m_pHistory->Samples().empty())
+    if (m_pHistory->Samples().Empty())
         return;
-    m_tracker.Update(m_pHistory->Samples().back(), m_limits);
+    m_tracker.Update(m_pHistory->Samples().Back(), m_limits);
     ShowAll();
 }
 
@@ -90,7 +90,7 @@ void HealthPanel::ShowAll()
         const HealthState& state = m_tracker.State(q);
         QTreeWidgetItem* item = m_pList->topLevelItem(q);
         item->setText(kValueColumn, FormatValue(q, state.value));
-        item->setText(kSinceColumn, state.since.isValid() ? IsoUtc(state.since) : QString());
+        item->setText(kSinceColumn, state.since ? IsoUtc(*state.since) : QString());
         const QColor colour = Colour(state.level);
         for (int c = 0; c < kColumnCount; ++c)
             item->setBackground(c, colour.isValid() ? QBrush(colour) : QBrush());

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <limits>
+#include <optional>
 
 class QTreeWidget;
 
@@ -18,7 +19,7 @@ namespace nobrel::history {
 struct HealthState {
     Level level = Level::Unknown;
     double value = std::numeric_limits<double>::quiet_NaN();
-    QDateTime since; // time of the sample at which the level last changed
+    std::optional<std::int64_t> since; // UTC of the sample at which the level last changed
 };
 
 // Follows the levels sample by sample.

@@ -1,55 +1,76 @@
 #include "history_csv.h"
 
+#include "log_clock.h"
+
 #include <QSaveFile>
 
-#include <cmath>
+#include <charconv>
 
 namespace nobrel::history {
 
 namespace {
 
-QString CsvField(const QString& text)
+constexpr std::size_t kRowsPerWrite = 4096;
+
+QByteArray CsvField(const QByteArray& text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
+    if (!text.contains(',') && !text.contains('"'))
         return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QByteArray quoted = text;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
 }
 
 } // namespace
 
-QString IsoUtc(const QDateTime& time)
+QByteArray CsvHeader(const std::vector<int>& quantities)
 {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    QByteArray csv = "UTC";
+    for (int q : quantities)
+        csv += ',' + CsvField(QByteArray(Info(q).label));
+    csv += '\n';
+    return csv;
 }
 
-QString FormatHistoryCsv(const std::deque<TlmSample>& samples, const std::vector<int>& quantities)
+QByteArray CsvRows(const SampleColumns& samples, const std::vector<int>& quantities, std::size_t begin, std::size_t end)
 {
-    QString csv = QStringLiteral("UTC");
-    for (int q : quantities)
-        csv += QLatin1Char(',') + CsvField(QString::fromUtf8(Info(q).label));
-    csv += QLatin1Char('\n');
-    for (const TlmSample& s : samples) {
-        csv += IsoUtc(s.utc);
+    QByteArray csv;
+    char text[kIsoUtcMax + 16];
+    for (std::size_t i = begin; i < end && i < samples.Size(); ++i) {
+        csv.append(text, FormatIsoUtc(samples.Time(i), text));
         for (int q : quantities) {
-            const double value = s.values.at(static_cast<std::size_t>(q));
-            csv += QLatin1Char(',');
-            if (!std::isnan(value))
-                csv += QString::number(value, 'g', 15);
+            csv += ',';
+            if (const std::int32_t v = samples.Value(q, i); HasValue(q, v))
+                csv.append(text, std::to_chars(text, text + sizeof text, v).ptr - text);
         }
-        csv += QLatin1Char('\n');
+        csv += '\n';
     }
     return csv;
 }
 
-bool WriteHistoryCsv(const QString& strPath, const std::deque<TlmSample>& samples, const std::vector<int>& quantities)
+CsvResult WriteHistoryCsv(const QString& strPath, const SampleColumns& samples, const std::vector<int>& quantities,
+                          JobControl* pControl)
 {
     QSaveFile file(strPath);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(FormatHistoryCsv(samples, quantities).toUtf8());
-    return file.commit();
+        return CsvResult::Failed;
+    if (pControl)
+        pControl->nTotal.store(static_cast<std::int64_t>(samples.Size()), std::memory_order_relaxed);
+    bool ok = file.write(CsvHeader(quantities)) >= 0;
+    for (std::size_t i = 0; ok && i < samples.Size(); i += kRowsPerWrite) {
+        if (pControl && pControl->Cancelled()) {
+            file.cancelWriting();
+            return CsvResult::Cancelled;
+        }
+        ok = file.write(CsvRows(samples, quantities, i, i + kRowsPerWrite)) >= 0;
+        if (pControl)
+            pControl->Report(static_cast<std::int64_t>(std::min(samples.Size(), i + kRowsPerWrite)));
+    }
+    if (!ok) {
+        file.cancelWriting();
+        return CsvResult::Failed;
+    }
+    return file.commit() ? CsvResult::Written : CsvResult::Failed;
 }
 
 } // namespace nobrel::history

@@ -1,6 +1,8 @@
 #include "telemetry_history.h"
 
+#include "log_clock.h"
 #include "telemetry_record.h"
+#include "tlm_reader.h"
 
 #include <algorithm>
 
@@ -16,92 +18,72 @@ QByteArrayView Piece(QByteArrayView text, qsizetype pos, qsizetype n)
     return text.sliced(pos, std::min(n, text.size() - pos));
 }
 
-void PushCapped(std::deque<TlmSample>& samples, TlmSample&& sample, std::size_t nCapacity)
+std::int64_t LogClockUtc(std::time_t time, int nUtcOffset)
 {
-    // Lines of one run share one callsign: let them share the text too.
-    if (!samples.empty() && samples.back().callSign == sample.callSign)
-        sample.callSign = samples.back().callSign;
-    samples.push_back(std::move(sample));
-    while (samples.size() > nCapacity)
-        samples.pop_front();
+    std::tm local{};
+    if (!localtime_r(&time, &local))
+        return static_cast<std::int64_t>(time);
+    // 64 bits: any offset the settings hold, added to any hour, fits.
+    const std::int64_t hour = std::int64_t{local.tm_hour} + nUtcOffset;
+    return UtcFromLogClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, hour, local.tm_min, local.tm_sec)
+        .value_or(static_cast<std::int64_t>(time));
 }
 
 } // namespace
 
-TlmSample SampleFromRecord(const TelemetryRecord& r, std::time_t time, int nUtcOffset, QByteArrayView uptimeText,
-                           const QString& strCallSign)
+TlmSample SampleFromRecord(const TelemetryRecord& r, std::time_t time, int nUtcOffset, QByteArrayView uptimeText)
 {
-    std::tm local{};
-    localtime_r(&time, &local);
     TlmSample s;
-    s.utc = UtcFromLogClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour + nUtcOffset,
-                            local.tm_min, local.tm_sec);
-    s.values = {double(r.nMainVoltage),
-                double(r.nMainCurrent),
-                double(r.nAmpsInBatteries),
-                double(r.nPlusX),
-                double(r.nPlusY),
-                double(r.nPlusZ),
-                double(r.nMinusX),
-                double(r.nMinusY),
-                double(r.chBattery1Temp),
-                double(r.chBattery2Temp),
-                double(r.chCdsDcDcTemp),
-                double(r.chModeLDcDcTemp),
-                double(r.chEmpTemp),
-                double(r.chMbDcDcTemp),
-                double(r.chDeployer1Temp),
-                double(r.chDeployer2Temp),
-                double(r.chModeLPaTemp),
-                double(r.nCdsBoot),
-                double(r.nKorvexBoot),
-                double(r.nImagesAvailable),
-                double(r.chResetCount),
-                double(r.chModeLState),
-                double(r.chModeAState),
-                double(r.chKorvexState),
-                double(r.chCamerasState),
-                double(r.chDeployerState),
-                double(r.chPanelState),
+    s.utc = LogClockUtc(time, nUtcOffset);
+    s.values = {r.nMainVoltage,
+                r.nMainCurrent,
+                r.nAmpsInBatteries,
+                r.nPlusX,
+                r.nPlusY,
+                r.nPlusZ,
+                r.nMinusX,
+                r.nMinusY,
+                r.chBattery1Temp,
+                r.chBattery2Temp,
+                r.chCdsDcDcTemp,
+                r.chModeLDcDcTemp,
+                r.chEmpTemp,
+                r.chMbDcDcTemp,
+                r.chDeployer1Temp,
+                r.chDeployer2Temp,
+                r.chModeLPaTemp,
+                r.nCdsBoot,
+                r.nKorvexBoot,
+                r.nImagesAvailable,
+                r.chResetCount,
+                r.chModeLState,
+                r.chModeAState,
+                r.chKorvexState,
+                r.chCamerasState,
+                r.chDeployerState,
+                r.chPanelState,
                 UptimeSeconds(Piece(uptimeText, 0, 3), Piece(uptimeText, 4, 2), Piece(uptimeText, 7, 2),
                               Piece(uptimeText, 10, 2))};
-    s.callSign = strCallSign;
     return s;
 }
 
-TelemetryHistory::TelemetryHistory(std::size_t nCapacity, QObject* parent)
-    : QObject(parent), m_nCapacity(std::max<std::size_t>(nCapacity, 1))
-{
-}
+TelemetryHistory::TelemetryHistory(std::size_t nCapacity, QObject* parent) : QObject(parent), m_samples(nCapacity) {}
 
-void TelemetryHistory::Append(TlmSample sample)
+void TelemetryHistory::Append(const TlmSample& sample)
 {
-    PushCapped(m_samples, std::move(sample), m_nCapacity);
+    m_samples.Append(sample);
     emit Appended();
 }
 
 void TelemetryHistory::AppendRecord(const TelemetryRecord& record, std::time_t time, int nUtcOffset,
-                                    QByteArrayView uptimeText, const QString& strCallSign)
+                                    QByteArrayView uptimeText)
 {
-    Append(SampleFromRecord(record, time, nUtcOffset, uptimeText, strCallSign));
-}
-
-std::optional<TlmReadStats> TelemetryHistory::Load(const QString& strPath)
-{
-    std::deque<TlmSample> samples;
-    const auto stats = ReadTlmFile(strPath, [&](TlmSample&& s) { PushCapped(samples, std::move(s), m_nCapacity); });
-    if (!stats)
-        return std::nullopt;
-    std::stable_sort(samples.begin(), samples.end(),
-                     [](const TlmSample& a, const TlmSample& b) { return a.utc < b.utc; });
-    m_samples = std::move(samples);
-    emit Reset();
-    return stats;
+    Append(SampleFromRecord(record, time, nUtcOffset, uptimeText));
 }
 
 void TelemetryHistory::Clear()
 {
-    m_samples.clear();
+    m_samples.Clear();
     emit Reset();
 }
 

@@ -1,14 +1,25 @@
 // Reading the telemetry log back: one sample per data line, headers and
 // blank lines passed over, damaged lines counted and skipped.
+//
+// What a line may hold, the same in every build: a line is judged by its
+// first kTlmWindow bytes (without its line end, "\n" or "\r\n"). Only spaces
+// and tabs there: blank. Beginning, after spaces, with "Month, Day, Year": a
+// header. Otherwise a data line when those bytes hold the 37 comma-separated
+// columns before the callsign, each a whole number of 32 bits (spaces and
+// tabs around it allowed, no "+"), but for the four uptime columns, which are
+// text; the date exists, with a year from 1 to 9999; the hour column lies in
+// -1000..1000, the minute in 0..59 and the second in 0..60. The callsign is
+// everything after the 37th comma, commas kept, and may be of any length.
+// Anything else is damaged, and so is a last line cut off before its line end.
 #pragma once
 
-#include "quantities.h"
+#include "job_control.h"
+#include "sample.h"
 
 #include <QByteArrayView>
-#include <QDateTime>
 #include <QString>
 
-#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -16,50 +27,40 @@ class QIODevice;
 
 namespace nobrel::history {
 
-struct TlmSample {
-    QDateTime utc;
-    // By quantity; NaN where the line gives no value (the uptime before the
-    // station's first uptime frame reads "Upt", "me", ...).
-    std::array<double, kQuantityCount> values;
-    QString callSign;
-};
+inline constexpr qsizetype kTlmWindow = 4096;
 
 enum class TlmLineKind { Data, Header, Blank, Damaged };
 
 struct TlmLine {
     TlmLineKind kind = TlmLineKind::Damaged;
-    TlmSample sample; // only for Data
+    TlmSample sample;        // only for Data
+    QByteArrayView callSign; // only for Data: a view into the line given
 };
 
-// One line without its line end (a trailing "\r" is taken off too). Damaged:
-// fewer than 38 fields, a numeric column that is not a whole number, a date
-// that does not exist, a minute or second out of range, an hour column beyond
-// +-1000. The callsign is everything after the 37th comma, commas kept.
+// One line, with or without its line end.
 TlmLine ParseTlmLine(QByteArrayView line);
 
-// The log's clock columns as UTC: the hour column is the local hour plus the
-// offset to UTC, not wrapped, on the local date; so the local date at 00:00
-// plus that many hours is the UTC time. Invalid when the date is.
-QDateTime UtcFromLogClock(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond);
-
-// Seconds from the four uptime pieces (days, hours, minutes, seconds); NaN
+// Seconds from the four uptime pieces (days, hours, minutes, seconds); kNoValue
 // unless each is one to three (days) or one to two digits.
-double UptimeSeconds(QByteArrayView days, QByteArrayView hours, QByteArrayView minutes, QByteArrayView seconds);
+std::int32_t UptimeSeconds(QByteArrayView days, QByteArrayView hours, QByteArrayView minutes, QByteArrayView seconds);
 
 struct TlmReadStats {
-    int nSamples = 0;
-    int nHeaders = 0;
-    int nSkipped = 0;          // damaged lines, a truncated last line among them
-    int nFirstSkippedLine = 0; // counting from 1; 0 when none was skipped
+    std::int64_t nSamples = 0;
+    std::int64_t nHeaders = 0;
+    std::int64_t nSkipped = 0;          // damaged lines, a cut-off last line among them
+    std::int64_t nFirstSkippedLine = 0; // counting from 1; 0 when none was skipped
+    bool bCancelled = false;            // stopped early on request: the counts are of what was read
 };
 
-using TlmSink = std::function<void(TlmSample&&)>;
+using TlmSink = std::function<void(const TlmSample&)>;
 
-// Reads to the end, handing each sample to the sink in file order. A last line
-// without its line end was cut off while being written and is skipped; so is
-// a line longer than any the station writes.
-TlmReadStats ReadTlm(QIODevice& device, const TlmSink& sink);
-// Nothing when the file cannot be opened or is no plain file.
-std::optional<TlmReadStats> ReadTlmFile(const QString& strPath, const TlmSink& sink);
+// Reads to the end in blocks of nReadSize bytes, handing each sample to the
+// sink in file order. The control, if any, hears the bytes read so far and
+// may stop the reading between two blocks.
+TlmReadStats ReadTlm(QIODevice& device, const TlmSink& sink, JobControl* pControl = nullptr,
+                     qsizetype nReadSize = qsizetype{1} << 20);
+// Nothing when the file cannot be opened or is no plain file (a device or a
+// pipe could be read for ever). The control's total is the file's size.
+std::optional<TlmReadStats> ReadTlmFile(const QString& strPath, const TlmSink& sink, JobControl* pControl = nullptr);
 
 } // namespace nobrel::history

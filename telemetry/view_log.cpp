@@ -12,8 +12,7 @@ void CNobrelView::AppendTelemetryLog()
 
     const CTime now = CTime::GetCurrentTime();
     m_history.AppendRecord(pDoc->m_telemetry, now.GetTime(), m_nUtcOffset,
-                           QByteArrayView(strUptime.str().data(), strUptime.GetLength()),
-                           QString::fromStdString(m_strCallSign.str()));
+                           QByteArrayView(strUptime.str().data(), strUptime.GetLength()));
     CString strText;
     if (m_bLogHeaderWritten == 0)
         strText = kTelemetryLogHeader;

@@ -37,11 +37,11 @@ TEST_F(History, HealthPanelIsHiddenUntilShownAndItsVisibilityIsRemembered)
 TEST_F(History, GraphsOpenOnTheUpdatesOfThisRun)
 {
     View()->KillTimer(1); // the test ticks by hand
-    const std::size_t before = View()->m_history.Samples().size();
+    const std::size_t before = View()->m_history.Samples().Size();
     SendTelemetry({phtsim::MainVoltageFrame(7777)});
     View()->OnTimer(1);
-    ASSERT_EQ(View()->m_history.Samples().size(), before + 1);
-    EXPECT_EQ(View()->m_history.Samples().back().values[0], 7777);
+    ASSERT_EQ(View()->m_history.Samples().Size(), before + 1);
+    EXPECT_EQ(View()->m_history.Samples().Back().values[0], 7777);
     Frame()->ExecuteCommand(ID_VIEW_GRAPHS);
     nobrel::history::GraphWindow* pGraphs = nullptr;
     for (QWidget* pWidget : QApplication::topLevelWidgets())

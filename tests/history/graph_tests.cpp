@@ -1,17 +1,18 @@
-// The graph window over real widgets: a file's series, live growth, zoom, the
-// shaded ranges, PNG and CSV.
+// The graph window over real widgets: a file read in the background, live
+// growth, zoom and pan, the shaded ranges, PNG and CSV, and noise at every
+// value a field can take.
 #include "graph_window.h"
+#include "log_clock.h"
 #include "log_fixture.h"
 
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
-#include <QDateTimeAxis>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
-#include <QLineSeries>
+#include <QProgressBar>
 #include <QTest>
-#include <QValueAxis>
+#include <QWheelEvent>
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,38 @@ using nobrel::test::LogFolder;
 
 namespace {
 
+double Utc(int hour, int minute)
+{
+    return static_cast<double>(QDateTime(QDate(2026, 3, 14), QTime(hour, minute), Qt::UTC).toSecsSinceEpoch());
+}
+
+std::vector<QPointF> Points(const std::vector<Polyline>& lines)
+{
+    std::vector<QPointF> points;
+    for (const Polyline& line : lines)
+        points.insert(points.end(), line.begin(), line.end());
+    return points;
+}
+
+bool WaitForJob(GraphWindow& w)
+{
+    return QTest::qWaitFor([&] { return !w.IsBusy(); }, 60000);
+}
+
 class GraphWindowTest : public ::testing::Test {
 protected:
-    // A header, five lines a minute apart, one damaged line and a cut-off last line.
-    QString WriteLog()
+    // A header, five lines a minute apart with a damaged line after the third, then
+    // those five again nRepeats - 1 times, and a cut-off last line.
+    QString WriteLog(int nRepeats = 1)
     {
+        std::string lines[5];
+        for (int i = 0; i < 5; ++i)
+            lines[i] = FormatTelemetryLogLine(DistinctRecord(i), CTime(m_start.GetTime() + 60 * i), 6, "012:04:33:51",
+                                              "N0CALL")
+                           .str();
         std::string text = kTelemetryLogHeader;
-        for (int i = 0; i < 5; ++i) {
-            text += FormatTelemetryLogLine(DistinctRecord(i), CTime(m_start.GetTime() + 60 * i), 6, "012:04:33:51",
-                                           "N0CALL")
-                        .str();
+        for (int i = 0; i < nRepeats * 5; ++i) {
+            text += lines[i % 5];
             if (i == 2)
                 text += "3, 14, 2026, 16, x\n";
         }
@@ -40,15 +63,14 @@ protected:
     }
     void AppendLive(int seed)
     {
-        m_live.AppendRecord(DistinctRecord(seed), m_start.GetTime() + seed, 0, "012:04:33:51", "N0CALL");
+        m_live.AppendRecord(DistinctRecord(seed), m_start.GetTime() + seed, 0, "012:04:33:51");
     }
-    static QDateTimeAxis* TimeAxis(GraphWindow& w)
+    static std::vector<double> Values(GraphWindow& w, int q)
     {
-        return qobject_cast<QDateTimeAxis*>(w.Chart()->axes(Qt::Horizontal).front());
-    }
-    static QValueAxis* ValueAxis(GraphWindow& w)
-    {
-        return qobject_cast<QValueAxis*>(w.Chart()->axes(Qt::Vertical).front());
+        std::vector<double> v;
+        for (const QPointF& p : Points(w.Plot()->Trace(q)))
+            v.push_back(p.y());
+        return v;
     }
 
     const CTime m_start = LocalTime(2026, 3, 14, 10, 0, 0);
@@ -62,58 +84,64 @@ TEST_F(GraphWindowTest, ShowsTheTickedQuantitiesOfAnOpenedLog)
 {
     GraphWindow w(&m_live, DefaultLimits());
     ASSERT_TRUE(w.OpenLog(WriteLog()));
+    ASSERT_TRUE(WaitForJob(w));
     EXPECT_FALSE(w.IsLive());
     EXPECT_EQ(w.StatusText(), "pass.tlm: 5 samples, 2 lines skipped (the first is line 5)");
 
     w.SetTicked(kBattery1Temp, true);
     EXPECT_EQ(w.Ticked(), (std::vector<int>{kMainVoltage, kBattery1Temp}));
-    ASSERT_TRUE(w.Series(kMainVoltage) && w.Series(kBattery1Temp));
-    EXPECT_EQ(w.Series(kPlusX), nullptr);
-    QLineSeries* voltage = w.Series(kMainVoltage);
-    ASSERT_EQ(voltage->count(), 5);
-    EXPECT_EQ(w.Series(kBattery1Temp)->count(), 5);
-    EXPECT_EQ(voltage->at(4).y(), 7404);
+    EXPECT_TRUE(w.Plot()->Trace(kPlusX).empty());
+    const std::vector<QPointF> voltage = Points(w.Plot()->Trace(kMainVoltage));
+    ASSERT_EQ(voltage.size(), 5u);
+    EXPECT_EQ(Values(w, kMainVoltage), (std::vector<double>{7400, 7401, 7402, 7403, 7404}));
+    EXPECT_EQ(Values(w, kBattery1Temp), (std::vector<double>{-10, -9, -8, -7, -6}));
     // 10:04 local with offset 6 is 16:04 UTC, on one time axis for both.
-    EXPECT_EQ(voltage->at(4).x(), ChartTime(QDateTime(QDate(2026, 3, 14), QTime(16, 4), Qt::UTC)));
+    EXPECT_EQ(voltage[4].x(), Utc(16, 4));
     EXPECT_TRUE(w.Bands().empty());
-    EXPECT_EQ(w.Chart()->series().size(), 2);
 
-    // One time axis; a value axis per unit, each taking in its points.
-    QLineSeries* temperature = w.Series(kBattery1Temp);
-    EXPECT_EQ(temperature->attachedAxes().front(), voltage->attachedAxes().front());
-    EXPECT_LE(TimeAxis(w)->min().toMSecsSinceEpoch(), voltage->at(0).x());
-    EXPECT_GE(TimeAxis(w)->max().toMSecsSinceEpoch(), voltage->at(4).x());
-    auto* voltageAxis = qobject_cast<QValueAxis*>(voltage->attachedAxes().back());
-    auto* temperatureAxis = qobject_cast<QValueAxis*>(temperature->attachedAxes().back());
-    ASSERT_TRUE(voltageAxis && temperatureAxis);
-    EXPECT_NE(voltageAxis, temperatureAxis);
-    EXPECT_LE(voltageAxis->min(), 7400);
-    EXPECT_GE(voltageAxis->max(), 7404);
-    EXPECT_GT(voltageAxis->min(), 7000);
-    EXPECT_LE(temperatureAxis->min(), -10);
-    EXPECT_GE(temperatureAxis->max(), -6);
-    EXPECT_LT(temperatureAxis->max(), 0);
+    // One time axis taking in every point; a value axis per unit, each taking in its points.
+    const Range time = w.Plot()->TimeRange();
+    EXPECT_LE(time.low, Utc(16, 0));
+    EXPECT_GE(time.high, Utc(16, 4));
+    ASSERT_EQ(w.Plot()->AxisCount(), 2u);
+    const Range volts = w.Plot()->ValueRange(0);
+    const Range degrees = w.Plot()->ValueRange(1);
+    EXPECT_LE(volts.low, 7400);
+    EXPECT_GE(volts.high, 7404);
+    EXPECT_GT(volts.low, 7000);
+    EXPECT_LE(degrees.low, -10);
+    EXPECT_GE(degrees.high, -6);
+    EXPECT_LT(degrees.high, 0);
 
     w.SetTicked(kBattery2Temp, true);
-    EXPECT_EQ(w.Chart()->axes(Qt::Vertical).size(), 2);
-    EXPECT_EQ(w.Series(kBattery2Temp)->attachedAxes().back(), w.Series(kBattery1Temp)->attachedAxes().back());
+    EXPECT_EQ(w.Plot()->AxisCount(), 2u);
+    EXPECT_EQ(w.Plot()->Lines().back().nAxis, 1u);
 }
 
 TEST_F(GraphWindowTest, OneQuantityShowsItsRangesShaded)
 {
     GraphWindow w(&m_live, DefaultLimits());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(w.OpenLog(WriteLog()));
+    ASSERT_TRUE(WaitForJob(w));
     ASSERT_EQ(w.Bands().size(), 5u); // red, amber, green, amber, red
-    EXPECT_EQ(w.Chart()->series().size(), 6);
-    // The green band is the warning range, drawn across the whole time axis.
-    const QAreaSeries* green = w.Bands()[2];
-    EXPECT_EQ(green->lowerSeries()->at(0).y(), 7000);
-    EXPECT_EQ(green->upperSeries()->at(0).y(), 8300);
-    EXPECT_EQ(green->upperSeries()->at(0).x(), TimeAxis(w)->min().toMSecsSinceEpoch());
-    EXPECT_EQ(green->upperSeries()->at(1).x(), TimeAxis(w)->max().toMSecsSinceEpoch());
+    EXPECT_EQ(w.Bands()[2].low, 7000);
+    EXPECT_EQ(w.Bands()[2].high, 8300);
+    EXPECT_EQ(w.Bands()[2].level, Level::Green);
     // The axis shows the alarm bounds with the data.
-    EXPECT_LT(ValueAxis(w)->min(), 6600);
-    EXPECT_GT(ValueAxis(w)->max(), 8500);
+    const Range volts = w.Plot()->ValueRange(0);
+    EXPECT_LT(volts.low, 6600);
+    EXPECT_GT(volts.high, 8500);
+    // Drawn: green in the warning range, red above the alarm bound.
+    const QImage plot = w.Plot()->grab().toImage();
+    const QRect area = w.Plot()->PlotArea();
+    auto pixelAt = [&](double v) {
+        const int y = area.top() + static_cast<int>((volts.high - v) / volts.Span() * area.height());
+        return plot.pixelColor(area.left() + 3, y);
+    };
+    EXPECT_GT(pixelAt(7700).green(), pixelAt(7700).red());
+    EXPECT_GT(pixelAt(8550).red(), pixelAt(8550).green());
 
     w.SetTicked(kMainVoltage, false);
     w.SetTicked(kPanelState, true); // no limits: nothing to shade
@@ -126,23 +154,48 @@ TEST_F(GraphWindowTest, LiveSamplesArrivePastTheCapAndAreKeptApartFromAFile)
     EXPECT_TRUE(w.IsLive());
     for (int i = 0; i < 5; ++i)
         AppendLive(i);
-    ASSERT_EQ(w.Series(kMainVoltage)->count(), 3);
-    EXPECT_EQ(w.Series(kMainVoltage)->at(0).y(), 7402);
-    EXPECT_EQ(w.Series(kMainVoltage)->at(2).y(), 7404);
+    EXPECT_EQ(Values(w, kMainVoltage), (std::vector<double>{7402, 7403, 7404}));
     EXPECT_EQ(w.StatusText(), "Live: 3 samples");
+    EXPECT_GE(w.Plot()->TimeRange().high, static_cast<double>(m_live.Samples().Time(2)));
 
     ASSERT_TRUE(w.OpenLog(WriteLog()));
+    ASSERT_TRUE(WaitForJob(w));
     AppendLive(5);
-    EXPECT_EQ(w.Series(kMainVoltage)->count(), 5);
-    EXPECT_EQ(w.Series(kMainVoltage)->at(4).y(), 7404);
+    EXPECT_EQ(Values(w, kMainVoltage).size(), 5u);
+    EXPECT_EQ(Values(w, kMainVoltage).back(), 7404);
 
     w.ShowLive();
-    ASSERT_EQ(w.Series(kMainVoltage)->count(), 3);
-    EXPECT_EQ(w.Series(kMainVoltage)->at(2).y(), 7405);
+    EXPECT_EQ(Values(w, kMainVoltage), (std::vector<double>{7403, 7404, 7405}));
 
     EXPECT_FALSE(w.OpenLog(m_folder.Path("absent.tlm")));
     EXPECT_TRUE(w.IsLive());
     EXPECT_TRUE(w.StatusText().startsWith("Cannot read"));
+}
+
+TEST_F(GraphWindowTest, AReadCanBeCancelledAndTheViewStaysAsItWas)
+{
+    GraphWindow w(&m_live, DefaultLimits());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    AppendLive(0);
+    const QString big = WriteLog(20'000);
+    ASSERT_TRUE(w.OpenLog(big));
+    EXPECT_TRUE(w.IsBusy());
+    EXPECT_TRUE(w.Progress()->isVisible());
+    EXPECT_TRUE(w.StatusText().startsWith("Reading "));
+    EXPECT_FALSE(w.OpenLog(big)); // one at a time
+    w.Cancel();
+    ASSERT_TRUE(WaitForJob(w));
+    EXPECT_TRUE(w.IsLive());
+    EXPECT_FALSE(w.Progress()->isVisible());
+    EXPECT_TRUE(w.StatusText().endsWith("pass.tlm cancelled")) << w.StatusText().toStdString();
+    EXPECT_EQ(Values(w, kMainVoltage), (std::vector<double>{7400}));
+
+    ASSERT_TRUE(w.OpenLog(big));
+    ASSERT_TRUE(WaitForJob(w));
+    EXPECT_EQ(w.Source().Size(), 100'000u);
+    EXPECT_TRUE(w.StatusText().startsWith("pass.tlm: 100000 samples, 2 lines skipped"));
+    EXPECT_LE(Points(w.Plot()->Trace(kMainVoltage)).size(), 4u * w.Plot()->PlotArea().width() + 2);
 }
 
 TEST_F(GraphWindowTest, AZoomHoldsTheViewUntilReset)
@@ -150,27 +203,50 @@ TEST_F(GraphWindowTest, AZoomHoldsTheViewUntilReset)
     GraphWindow w(&m_live, DefaultLimits());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    PlotView* plot = w.Plot();
     EXPECT_TRUE(w.IsFollowing());
     AppendLive(0);
     AppendLive(1);
     EXPECT_TRUE(w.IsFollowing());
-    const QDateTime before = TimeAxis(w)->max();
-    EXPECT_GE(before.toMSecsSinceEpoch(), w.Series(kMainVoltage)->at(1).x());
+    const Range before = plot->TimeRange();
+    const double valueSpan = plot->ValueRange(0).Span();
+    EXPECT_GE(before.high, static_cast<double>(m_live.Samples().Time(1)));
 
-    QTest::keyClick(w.View(), Qt::Key_Plus);
+    QTest::keyClick(plot, Qt::Key_Plus);
     EXPECT_FALSE(w.IsFollowing());
-    const QDateTime zoomed = TimeAxis(w)->max();
-    EXPECT_LT(zoomed, before);
-    QTest::keyClick(w.View(), Qt::Key_Right);
-    EXPECT_GT(TimeAxis(w)->max(), zoomed);
+    const Range zoomed = plot->TimeRange();
+    EXPECT_LT(zoomed.high, before.high);
+    EXPECT_NEAR(plot->ValueRange(0).Span(), valueSpan / 1.25, valueSpan * 0.01); // values zoom too
+    QTest::keyClick(plot, Qt::Key_Right);
+    EXPECT_GT(plot->TimeRange().high, zoomed.high);
 
-    const QDateTime panned = TimeAxis(w)->max();
+    const Range panned = plot->TimeRange();
     AppendLive(2);
-    EXPECT_EQ(TimeAxis(w)->max(), panned);
+    EXPECT_EQ(plot->TimeRange(), panned);
+
+    // A rectangle dragged over the left half of the plot shows that half.
+    const QRect area = plot->PlotArea();
+    const Range was = plot->TimeRange();
+    QTest::mousePress(plot, Qt::LeftButton, {}, area.topLeft() + QPoint(1, 1));
+    QTest::mouseMove(plot, area.center());
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(area.center().x(), area.bottom() - 1));
+    EXPECT_NEAR(plot->TimeRange().Span(), was.Span() / 2, was.Span() * 0.02);
+    EXPECT_NEAR(plot->TimeRange().low, was.low, was.Span() * 0.02);
+    // Ctrl-drag to the right shows earlier times; the wheel zooms in about the cursor.
+    const Range dragged = plot->TimeRange();
+    QTest::mousePress(plot, Qt::LeftButton, Qt::ControlModifier, area.center());
+    QTest::mouseMove(plot, area.center() + QPoint(area.width() / 4, 0));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::ControlModifier, area.center() + QPoint(area.width() / 4, 0));
+    EXPECT_NEAR(plot->TimeRange().low, dragged.low - dragged.Span() / 4, dragged.Span() * 0.02);
+    const Range wheeled = plot->TimeRange();
+    QWheelEvent wheel(QPointF(area.center()), plot->mapToGlobal(QPointF(area.center())), {}, {0, 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    EXPECT_NEAR(plot->TimeRange().Span(), wheeled.Span() / 1.25, wheeled.Span() * 0.01);
 
     w.ResetZoom();
     EXPECT_TRUE(w.IsFollowing());
-    EXPECT_GE(TimeAxis(w)->max().toMSecsSinceEpoch(), w.Series(kMainVoltage)->at(2).x());
+    EXPECT_GE(plot->TimeRange().high, static_cast<double>(m_live.Samples().Back().utc));
 }
 
 TEST_F(GraphWindowTest, SavesThePlotAndTheTickedSeries)
@@ -179,15 +255,18 @@ TEST_F(GraphWindowTest, SavesThePlotAndTheTickedSeries)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(w.OpenLog(WriteLog()));
+    ASSERT_TRUE(WaitForJob(w));
     w.SetTicked(kPlusY, true);
 
     const QString png = m_folder.Path("plot.png");
     ASSERT_TRUE(w.SavePng(png));
     const QImage image(png);
-    EXPECT_EQ(image.size(), w.View()->size());
+    EXPECT_EQ(image.size(), w.Plot()->size());
 
     const QString csv = m_folder.Path("plot.csv");
     ASSERT_TRUE(w.ExportCsv(csv));
+    ASSERT_TRUE(WaitForJob(w));
+    EXPECT_EQ(w.StatusText(), "5 rows written to " + csv);
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = f.readAll().split('\n');
@@ -196,4 +275,56 @@ TEST_F(GraphWindowTest, SavesThePlotAndTheTickedSeries)
     EXPECT_EQ(rows[1], "2026-03-14T16:00:00Z,7400,42");
     EXPECT_EQ(rows[5], "2026-03-14T16:04:00Z,7404,46");
     EXPECT_FALSE(w.SavePng(m_folder.Path("no-such-folder/plot.png")));
+    ASSERT_TRUE(w.ExportCsv(m_folder.Path("no-such-folder/plot.csv")));
+    ASSERT_TRUE(WaitForJob(w));
+    EXPECT_TRUE(w.StatusText().startsWith("Cannot write")) << w.StatusText().toStdString();
+}
+
+TEST_F(GraphWindowTest, NoiseAtEveryValueKeepsTheAxesFewAndTheTimeBounded)
+{
+    // What noise that happens to frame can bring: any 32-bit value, at every update.
+    TelemetryHistory live(1000);
+    GraphWindow w(&live, DefaultLimits());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (int q : {kMainCurrent, kPlusX, kBattery1Temp, kImagesAvailable, kUptime})
+        w.SetTicked(q, true);
+    std::mt19937 random(7);
+    const std::int32_t pick[] = {INT32_MIN, INT32_MAX, 0, 0};
+    std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
+    auto expectBounded = [&](const char* when) {
+        ASSERT_LE(w.Plot()->TimeAxisTicks().at.size(), static_cast<std::size_t>(kMaxTicks)) << when;
+        for (std::size_t a = 0; a < w.Plot()->AxisCount(); ++a) {
+            ASSERT_LE(w.Plot()->ValueAxisTicks(a).at.size(), static_cast<std::size_t>(kMaxTicks)) << when;
+            ASSERT_TRUE(std::isfinite(w.Plot()->ValueRange(a).Span())) << when;
+        }
+    };
+    for (int i = 0; i < 300; ++i) {
+        TlmSample s;
+        s.utc = 1'800'000'000 + i;
+        for (auto& v : s.values)
+            v = i % 5 == 4 ? any(random) : pick[(i + static_cast<int>(&v - s.values.data())) % 4];
+        live.Append(s);
+        if (i % 50 == 0) {
+            w.Plot()->repaint();
+            expectBounded("following");
+        }
+    }
+    EXPECT_EQ(w.Plot()->ValueRange(0).low, BoundedValueRange(w.Plot()->ValueRange(0)).low);
+    EXPECT_LE(w.Plot()->ValueRange(0).low, INT32_MIN);
+    EXPECT_GE(w.Plot()->ValueRange(0).high, INT32_MAX);
+    // As far in and out as the user can go.
+    for (double factor : {1e6, 1e-12, 1e12}) {
+        for (int k = 0; k < 200; ++k)
+            w.Plot()->Zoom(k % 2 ? factor : 1.25);
+        w.Plot()->repaint();
+        expectBounded("zoomed");
+    }
+    // A time offset as large as the settings can hold, then back to now.
+    TlmSample far;
+    far.utc = static_cast<std::int64_t>(INT32_MAX) * 3600;
+    live.Append(far);
+    w.ResetZoom();
+    w.Plot()->repaint();
+    expectBounded("a time 245,000 years ahead");
 }

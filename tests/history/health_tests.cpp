@@ -1,6 +1,6 @@
 // The health panel: each quantity in the colour of its limits, and since when.
 #include "health_panel.h"
-#include "history_csv.h"
+#include "log_clock.h"
 #include "log_fixture.h"
 
 #include <QTreeWidget>
@@ -19,9 +19,9 @@ protected:
         TelemetryRecord r = DistinctRecord(0);
         r.nMainVoltage = nMainVoltage;
         r.chBattery1Temp = chBattery1Temp;
-        m_history.AppendRecord(r, kStart + 60 * m_nAppended++, 0, uptime, "N0CALL");
+        m_history.AppendRecord(r, kStart + 60 * m_nAppended++, 0, uptime);
     }
-    QString Since(int n) const { return IsoUtc(m_history.Samples().at(static_cast<std::size_t>(n)).utc); }
+    QString Since(int n) const { return IsoUtc(m_history.Samples().Time(static_cast<std::size_t>(n))); }
     static QColor Background(const HealthPanel& panel, int q, int column = 1)
     {
         return panel.List()->topLevelItem(q)->background(column).color();

@@ -1,12 +1,15 @@
-// The history: live samples agree with the log, its UTC times, its bound, loading
-// a file, and the CSV export.
+// The history: live samples agree with the log, their UTC times whatever the
+// offset, its bound, loading a file, and the CSV export.
 #include "history_csv.h"
+#include "log_clock.h"
 #include "log_fixture.h"
 #include "telemetry_history.h"
+#include "tlm_load.h"
 
+#include <QDateTime>
 #include <QFile>
 
-#include <cmath>
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,14 @@ QString ReadText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+std::vector<std::int32_t> Voltages(const SampleColumns& samples)
+{
+    std::vector<std::int32_t> v;
+    for (std::size_t i = 0; i < samples.Size(); ++i)
+        v.push_back(samples.Value(kMainVoltage, i));
+    return v;
+}
+
 } // namespace
 
 TEST(UtcColumn, OffsetsAroundMidnight)
@@ -56,13 +67,45 @@ TEST(UtcColumn, OffsetsAroundMidnight)
         const CTime time = LocalTime(c.year, c.month, c.day, c.hour, c.minute, c.second);
         // From the log line, and from the same update taken live.
         EXPECT_EQ(IsoUtc(Parsed(Line(0, time, c.offset)).utc), c.utc);
-        history.AppendRecord(DistinctRecord(0), time.GetTime(), c.offset, "012:04:33:51", "N0CALL");
-        EXPECT_EQ(IsoUtc(history.Samples().back().utc), c.utc);
+        history.AppendRecord(DistinctRecord(0), time.GetTime(), c.offset, "012:04:33:51");
+        EXPECT_EQ(IsoUtc(history.Samples().Back().utc), c.utc);
     }
-    const QStringList rows = FormatHistoryCsv(history.Samples(), {kMainVoltage}).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(rows.size(), static_cast<qsizetype>(std::size(cases)) + 1);
+    const QString csv = QString::fromUtf8(CsvRows(history.Samples(), {kMainVoltage}, 0, history.Samples().Size()));
+    const QStringList rows = csv.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(rows[static_cast<qsizetype>(i) + 1], QStringLiteral("%1,7400").arg(cases[i].utc));
+        EXPECT_EQ(rows[static_cast<qsizetype>(i)], QStringLiteral("%1,7400").arg(cases[i].utc));
+}
+
+TEST(UtcColumn, AnyOffsetTheSettingsHoldGivesATime)
+{
+    // The local date at 00:00 plus the hour and the offset, in 64 bits.
+    const CTime time = LocalTime(2026, 7, 4, 23, 30, 1);
+    const std::int64_t midnight = QDateTime(QDate(2026, 7, 4), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    for (int offset : {INT_MAX, INT_MIN, INT_MAX - 23, INT_MIN + 1, 1000, -1000}) {
+        const TlmSample s = SampleFromRecord(DistinctRecord(0), time.GetTime(), offset, "012:04:33:51");
+        EXPECT_EQ(s.utc, midnight + (23 + std::int64_t{offset}) * 3600 + 30 * 60 + 1) << offset;
+        EXPECT_FALSE(IsoUtc(s.utc).isEmpty());
+    }
+}
+
+TEST(LogClock, DatesAgreeWithQtsCalendar)
+{
+    // Every day around the leap years that matter, and far ones.
+    for (int year : {1, 4, 100, 1582, 1900, 1969, 1970, 2000, 2024, 2100, 9999}) {
+        for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1)) {
+            const std::int64_t utc = QDateTime(d, QTime(13, 14, 15), Qt::UTC).toSecsSinceEpoch();
+            ASSERT_EQ(UtcFromLogClock(year, d.month(), d.day(), 13, 14, 15), utc) << d.toString().toStdString();
+            const CivilTime c = CivilFromUtc(utc);
+            ASSERT_EQ(QDate(static_cast<int>(c.nYear), c.nMonth, c.nDay), d);
+            ASSERT_EQ(IsoUtc(utc), d.toString(Qt::ISODate) + "T13:14:15Z");
+        }
+        EXPECT_FALSE(UtcFromLogClock(year, 2, QDate::isLeapYear(year) ? 30 : 29, 0, 0, 0));
+    }
+    EXPECT_FALSE(UtcFromLogClock(2026, 0, 1, 0, 0, 0));
+    EXPECT_FALSE(UtcFromLogClock(2026, 13, 1, 0, 0, 0));
+    EXPECT_EQ(IsoUtc(-62135596800 - 86400), "0000-12-31T00:00:00Z");
+    EXPECT_EQ(IsoUtc(-62135596800 - 367 * 86400), "-0001-12-31T00:00:00Z");
 }
 
 TEST(TelemetryHistory, ALiveSampleIsWhatItsLogLineReadsBack)
@@ -70,27 +113,27 @@ TEST(TelemetryHistory, ALiveSampleIsWhatItsLogLineReadsBack)
     const CTime time = LocalTime(2026, 7, 4, 23, 30, 1);
     for (const char* uptime : {"012:04:33:51", "Uptime is <unknown>", "01", ""}) {
         for (int seed : {0, 5, -3}) {
-            const TlmSample live = SampleFromRecord(DistinctRecord(seed), time.GetTime(), 3, uptime, "N0CALL");
-            const TlmSample logged = Parsed(Line(seed, time, 3, uptime));
-            EXPECT_EQ(live.utc, logged.utc);
-            EXPECT_EQ(live.callSign, logged.callSign);
-            for (int q = 0; q < kQuantityCount; ++q) {
-                const double a = live.values[static_cast<std::size_t>(q)];
-                const double b = logged.values[static_cast<std::size_t>(q)];
-                EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << Info(q).label << " " << uptime;
-            }
+            const TlmSample live = SampleFromRecord(DistinctRecord(seed), time.GetTime(), 3, uptime);
+            EXPECT_EQ(live, Parsed(Line(seed, time, 3, uptime))) << uptime << " " << seed;
         }
     }
 }
 
 TEST(TelemetryHistory, KeepsTheNewestUpToItsCapacity)
 {
-    TelemetryHistory history(3);
-    for (int i = 0; i < 5; ++i)
-        history.AppendRecord(DistinctRecord(i), 1'800'000'000 + i, 0, "", "N0CALL");
-    ASSERT_EQ(history.Samples().size(), 3u);
-    EXPECT_EQ(history.Samples().front().values[kMainVoltage], 7402);
-    EXPECT_EQ(history.Samples().back().values[kMainVoltage], 7404);
+    // Across several chunks, so that whole chunks go.
+    const std::size_t capacity = SampleColumns::kChunkSize * 2 + 5;
+    TelemetryHistory history(capacity);
+    const int total = static_cast<int>(capacity) * 3 + 17;
+    for (int i = 0; i < total; ++i)
+        history.AppendRecord(DistinctRecord(i), 1'800'000'000 + i, 0, "");
+    const SampleColumns& s = history.Samples();
+    ASSERT_EQ(s.Size(), capacity);
+    EXPECT_EQ(s.Value(kMainVoltage, 0), 7400 + total - static_cast<int>(capacity));
+    EXPECT_EQ(s.Back().values[kMainVoltage], 7400 + total - 1);
+    EXPECT_EQ(s.Time(capacity - 1), 1'800'000'000 + total - 1);
+    // Some 124 bytes a sample, and no chunk kept beyond those in use and one spare.
+    EXPECT_LE(s.MemoryBytes(), (capacity + 2 * SampleColumns::kChunkSize) * 130);
 }
 
 TEST(TelemetryHistory, LoadingAFileSortsByTimeAndKeepsTheNewestLines)
@@ -103,23 +146,16 @@ TEST(TelemetryHistory, LoadingAFileSortsByTimeAndKeepsTheNewestLines)
     LogFolder folder;
     const QString path = folder.Write("runs.tlm", text);
 
-    TelemetryHistory history;
-    const auto stats = history.Load(path);
-    ASSERT_TRUE(stats);
-    EXPECT_EQ(stats->nSkipped, 1);
-    std::vector<double> order;
-    for (const TlmSample& s : history.Samples())
-        order.push_back(s.values[kMainVoltage]);
-    EXPECT_EQ(order, (std::vector<double>{7402, 7403, 7400, 7401}));
+    const auto load = LoadTlmFile(path, 100);
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->stats.nSkipped, 1);
+    EXPECT_TRUE(load->samples.IsSorted());
+    EXPECT_EQ(Voltages(load->samples), (std::vector<std::int32_t>{7402, 7403, 7400, 7401}));
 
-    TelemetryHistory small(2);
-    ASSERT_TRUE(small.Load(path));
-    ASSERT_EQ(small.Samples().size(), 2u);
-    EXPECT_EQ(small.Samples().front().values[kMainVoltage], 7402);
-
-    // An unreadable file leaves the history as it was.
-    EXPECT_FALSE(history.Load(folder.Path("absent.tlm")));
-    EXPECT_EQ(history.Samples().size(), 4u);
+    const auto small = LoadTlmFile(path, 2);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(Voltages(small->samples), (std::vector<std::int32_t>{7402, 7403}));
+    EXPECT_FALSE(LoadTlmFile(folder.Path("absent.tlm"), 100));
 }
 
 TEST(HistoryCsv, OneColumnPerQuantityUnderItsLabel)
@@ -130,9 +166,17 @@ TEST(HistoryCsv, OneColumnPerQuantityUnderItsLabel)
     history.Append(Parsed(Line(1, CTime(t.GetTime() + 1), 6, "Uptime is <unknown>")));
     LogFolder folder;
     const QString path = folder.Path("out.csv");
-    ASSERT_TRUE(WriteHistoryCsv(path, history.Samples(), {kMainVoltage, kPlusY, kBattery1Temp, kUptime}));
+    ASSERT_EQ(WriteHistoryCsv(path, history.Samples(), {kMainVoltage, kPlusY, kBattery1Temp, kUptime}),
+              CsvResult::Written);
     EXPECT_EQ(ReadText(path), "UTC,Main Voltage,+Y,Battery 1,Uptime\n"
                               "2027-01-01T04:15:07Z,7400,42,-10,1053231\n"
                               "2027-01-01T04:15:08Z,7401,43,-9,\n");
-    EXPECT_FALSE(WriteHistoryCsv(folder.Path("no-such-folder/out.csv"), history.Samples(), {kMainVoltage}));
+    EXPECT_EQ(WriteHistoryCsv(folder.Path("no-such-folder/out.csv"), history.Samples(), {kMainVoltage}),
+              CsvResult::Failed);
+
+    // Cancelled, the file already there stays as it was.
+    JobControl cancel;
+    cancel.bCancel = true;
+    EXPECT_EQ(WriteHistoryCsv(path, history.Samples(), {kMainVoltage}, &cancel), CsvResult::Cancelled);
+    EXPECT_TRUE(ReadText(path).startsWith("UTC,Main Voltage,+Y"));
 }

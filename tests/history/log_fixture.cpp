@@ -34,10 +34,10 @@ TelemetryRecord DistinctRecord(int seed)
     return r;
 }
 
-std::array<double, history::kQuantityCount> LoggedValues(const TelemetryRecord& r, double uptimeSeconds)
+std::array<std::int32_t, history::kQuantityCount> LoggedValues(const TelemetryRecord& r, std::int32_t uptimeSeconds)
 {
     using namespace history;
-    std::array<double, kQuantityCount> v{};
+    std::array<std::int32_t, kQuantityCount> v{};
     v[kMainVoltage] = r.nMainVoltage, v[kMainCurrent] = r.nMainCurrent, v[kAmpsInBatteries] = r.nAmpsInBatteries;
     v[kPlusX] = r.nPlusX, v[kPlusY] = r.nPlusY, v[kPlusZ] = r.nPlusZ, v[kMinusX] = r.nMinusX;
     v[kMinusY] = r.nMinusY;

@@ -17,7 +17,7 @@ TelemetryRecord DistinctRecord(int seed);
 
 // The values the log holds for the record, by quantity, written out from the
 // record's field names so that a swapped column shows.
-std::array<double, history::kQuantityCount> LoggedValues(const TelemetryRecord& r, double uptimeSeconds);
+std::array<std::int32_t, history::kQuantityCount> LoggedValues(const TelemetryRecord& r, std::int32_t uptimeSeconds);
 
 // One line from the writer at 2026-03-14 10:05:09 local, offset 6.
 std::string WriterLine(const TelemetryRecord& r, const char* uptime = "012:04:33:51", const char* callSign = "N0CALL");

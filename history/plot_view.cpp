@@ -1,0 +1,538 @@
+#include "plot_view.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace nobrel::history {
+
+namespace {
+
+constexpr double kZoomStep = 1.25;
+constexpr int kMargin = 8;
+constexpr int kTickLength = 4;
+constexpr int kPixelsPerValueTick = 40;
+constexpr int kPixelsPerTimeTick = 110;
+// Fewer segments than this are drawn smoothed; more would cost time and gain nothing.
+constexpr std::size_t kMaxSmoothedSegments = 4000;
+
+QColor BandColour(Level level)
+{
+    switch (level) {
+    case Level::Green:
+        return QColor(0, 170, 0, 28);
+    case Level::Amber:
+        return QColor(255, 170, 0, 60);
+    case Level::Red:
+        return QColor(220, 0, 0, 50);
+    case Level::Unknown:
+        break;
+    }
+    return QColor(0, 0, 0, 0);
+}
+
+// Liang-Barsky: the part of the segment inside r; false when none is.
+bool Clip(QPointF& a, QPointF& b, const QRectF& r)
+{
+    double t0 = 0;
+    double t1 = 1;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (!edge(-dx, a.x() - r.left()) || !edge(dx, r.right() - a.x()) || !edge(-dy, a.y() - r.top()) ||
+        !edge(dy, r.bottom() - a.y()))
+        return false;
+    const QPointF from = a;
+    a = from + t0 * (b - from);
+    b = from + t1 * (b - from);
+    return true;
+}
+
+Range Padded(double low, double high)
+{
+    if (low > high)
+        return {0, 1};
+    const double pad = high > low ? (high - low) / 20 : 1;
+    return {low - pad, high + pad};
+}
+
+} // namespace
+
+struct PlotView::Layout {
+    QRect area;
+    std::vector<QPoint> legendAt; // per line
+    Ticks time;
+    std::vector<Ticks> values;
+    std::vector<int> axisX; // where each value axis stands
+    std::vector<int> axisWidth;
+};
+
+PlotView::PlotView(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setMinimumSize(200, 150);
+    Fit();
+}
+
+void PlotView::SetSamples(const SampleColumns* pSamples)
+{
+    m_pSamples = pSamples;
+    if (m_bFollow)
+        Fit();
+    update();
+}
+
+void PlotView::SetLines(std::vector<Line> lines, std::vector<QString> axisTitles)
+{
+    m_lines = std::move(lines);
+    m_axisTitles = std::move(axisTitles);
+    m_axisTitles.resize(std::max<std::size_t>(m_axisTitles.size(), 1));
+    m_values.assign(m_axisTitles.size(), Range{});
+    const Range time = m_time;
+    Fit();
+    if (!m_bFollow)
+        m_time = time;
+    update();
+}
+
+void PlotView::SetBands(std::vector<Band> bands)
+{
+    m_bands = std::move(bands);
+    if (m_bFollow)
+        Fit();
+    update();
+}
+
+void PlotView::SamplesChanged()
+{
+    if (m_bFollow)
+        Fit();
+    update();
+}
+
+void PlotView::ResetZoom()
+{
+    m_bFollow = true;
+    Fit();
+    update();
+}
+
+void PlotView::Fit()
+{
+    const SampleColumns* s = m_pSamples;
+    const std::size_t n = s ? s->Size() : 0;
+    if (n == 0) {
+        const double now = static_cast<double>(std::time(nullptr));
+        m_time = {now - 60, now + 60};
+    } else if (s->IsSorted()) {
+        m_time = {static_cast<double>(s->Time(0)), static_cast<double>(s->Time(n - 1))};
+    } else {
+        // A clock set back: the times are not in order, so look at them all.
+        m_time = {std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+        for (std::size_t i = 0; i < n; ++i) {
+            m_time.low = std::min(m_time.low, static_cast<double>(s->Time(i)));
+            m_time.high = std::max(m_time.high, static_cast<double>(s->Time(i)));
+        }
+    }
+    if (m_time.Span() < 60)
+        m_time = {m_time.low - 60, m_time.high + 60};
+    m_time = BoundedTimeRange(m_time);
+
+    std::vector<ValueSpan> spans(m_values.size());
+    for (const Line& line : m_lines)
+        if (s)
+            spans.at(line.nAxis).Add(s->Extent(line.nQuantity, 0, n));
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        double low = spans[i].IsEmpty() ? std::numeric_limits<double>::max() : spans[i].low;
+        double high = spans[i].IsEmpty() ? std::numeric_limits<double>::lowest() : spans[i].high;
+        if (i == 0) {
+            for (const Band& band : m_bands)
+                for (double edge : {band.low, band.high})
+                    if (std::abs(edge) < std::numeric_limits<double>::max()) {
+                        low = std::min(low, edge);
+                        high = std::max(high, edge);
+                    }
+        }
+        m_values[i] = BoundedValueRange(Padded(low, high));
+    }
+}
+
+void PlotView::UserView(Range time, std::vector<Range> values)
+{
+    m_bFollow = false;
+    m_time = BoundedTimeRange(time);
+    for (std::size_t i = 0; i < m_values.size() && i < values.size(); ++i)
+        m_values[i] = BoundedValueRange(values[i]);
+    update();
+    emit UserZoomed();
+}
+
+void PlotView::Zoom(double factor)
+{
+    const QRect area = PlotArea();
+    ZoomAt(factor, QRectF(area).center());
+}
+
+void PlotView::ZoomAt(double factor, QPointF at)
+{
+    if (!(factor > 0))
+        return;
+    const QRectF area(PlotArea());
+    const double fx = std::clamp((at.x() - area.left()) / area.width(), 0.0, 1.0);
+    const double fy = std::clamp((area.bottom() - at.y()) / area.height(), 0.0, 1.0);
+    auto scaled = [factor](Range r, double f) {
+        const double pivot = r.low + f * r.Span();
+        return Range{pivot - (pivot - r.low) / factor, pivot + (r.high - pivot) / factor};
+    };
+    std::vector<Range> values;
+    for (const Range& r : m_values)
+        values.push_back(scaled(r, fy));
+    UserView(scaled(m_time, fx), values);
+}
+
+void PlotView::ZoomTo(QRectF pixels)
+{
+    const QRectF area(PlotArea());
+    pixels = pixels.normalized().intersected(area);
+    if (pixels.width() < 1 || pixels.height() < 1)
+        return;
+    auto part = [](Range r, double from, double to) { return Range{r.low + from * r.Span(), r.low + to * r.Span()}; };
+    const double x0 = (pixels.left() - area.left()) / area.width();
+    const double x1 = (pixels.right() - area.left()) / area.width();
+    const double y0 = (area.bottom() - pixels.bottom()) / area.height();
+    const double y1 = (area.bottom() - pixels.top()) / area.height();
+    std::vector<Range> values;
+    for (const Range& r : m_values)
+        values.push_back(part(r, y0, y1));
+    UserView(part(m_time, x0, x1), values);
+}
+
+void PlotView::Scroll(double dx, double dy)
+{
+    const QRectF area(PlotArea());
+    const double st = dx / area.width() * m_time.Span();
+    std::vector<Range> values;
+    for (const Range& r : m_values) {
+        const double sv = dy / area.height() * r.Span();
+        values.push_back({r.low + sv, r.high + sv});
+    }
+    UserView({m_time.low + st, m_time.high + st}, values);
+}
+
+PlotView::Layout PlotView::ComputeLayout() const
+{
+    Layout l;
+    const QFontMetrics fm(font());
+    const int lh = fm.height();
+    int x = kMargin;
+    int y = kMargin;
+    for (const Line& line : m_lines) {
+        const int w = 18 + fm.horizontalAdvance(line.name) + 14;
+        if (x + w > width() - kMargin && x > kMargin) {
+            x = kMargin;
+            y += lh;
+        }
+        l.legendAt.emplace_back(x, y);
+        x += w;
+    }
+    const int top = m_lines.empty() ? kMargin + lh / 2 : y + lh + 6;
+    const int bottom = std::max(top + 10, height() - kMargin - 2 * lh - kTickLength - 2);
+    const int plotHeight = bottom - top;
+    int left = kMargin;
+    int right = width() - kMargin;
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        l.values.push_back(ValueTicks(m_values[i], std::max(2, plotHeight / kPixelsPerValueTick)));
+        int labels = 0;
+        for (double v : l.values.back().at)
+            labels = std::max(labels, fm.horizontalAdvance(ValueLabel(v, l.values.back().step)));
+        const int w = kTickLength + 4 + labels + 6 + (m_axisTitles[i].isEmpty() ? 0 : lh);
+        l.axisWidth.push_back(w);
+        (i % 2 == 0 ? left : right) += i % 2 == 0 ? w : -w;
+    }
+    right = std::max(right, left + 10);
+    l.area = QRect(QPoint(left, top), QPoint(right, bottom));
+    int outerLeft = l.area.left();
+    int outerRight = l.area.right();
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        if (i % 2 == 0) {
+            l.axisX.push_back(outerLeft);
+            outerLeft -= l.axisWidth[i];
+        } else {
+            l.axisX.push_back(outerRight);
+            outerRight += l.axisWidth[i];
+        }
+    }
+    l.time = TimeTicks(m_time, std::max(2, l.area.width() / kPixelsPerTimeTick));
+    return l;
+}
+
+QRect PlotView::PlotArea() const
+{
+    return ComputeLayout().area;
+}
+
+Ticks PlotView::TimeAxisTicks() const
+{
+    return ComputeLayout().time;
+}
+
+Ticks PlotView::ValueAxisTicks(std::size_t nAxis) const
+{
+    return ComputeLayout().values.at(nAxis);
+}
+
+QColor PlotView::LineColour(std::size_t nLine)
+{
+    static const QColor kColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
+                                      QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
+                                      QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22),
+                                      QColor(0x17, 0xbe, 0xcf)};
+    return kColours[nLine % std::size(kColours)];
+}
+
+std::vector<Polyline> PlotView::Trace(int nQuantity) const
+{
+    const bool shown =
+        std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.nQuantity == nQuantity; });
+    if (!shown || !m_pSamples)
+        return {};
+    return TraceColumns(*m_pSamples, m_time, PlotArea().width()).Trace(nQuantity);
+}
+
+double PlotView::XOf(const QRect& area, double t) const
+{
+    return area.left() + (t - m_time.low) / m_time.Span() * area.width();
+}
+
+double PlotView::YOf(const QRect& area, std::size_t nAxis, double v) const
+{
+    const Range& r = m_values[nAxis];
+    return area.top() + area.height() - (v - r.low) / r.Span() * area.height();
+}
+
+void PlotView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const Layout layout = ComputeLayout();
+    const QRect& area = layout.area;
+
+    const double top = area.top();
+    const double bottom = area.top() + area.height();
+    for (const Band& band : m_bands) {
+        const double y0 = std::clamp(YOf(area, 0, band.high), top, bottom);
+        const double y1 = std::clamp(YOf(area, 0, band.low), top, bottom);
+        if (y1 > y0)
+            p.fillRect(QRectF(area.left(), y0, area.width(), y1 - y0), BandColour(band.level));
+    }
+    p.setPen(QColor(230, 230, 230));
+    for (double t : layout.time.at)
+        p.drawLine(QPointF(XOf(area, t), top), QPointF(XOf(area, t), bottom));
+    for (double v : layout.values.front().at)
+        p.drawLine(QPointF(area.left(), YOf(area, 0, v)), QPointF(area.left() + area.width(), YOf(area, 0, v)));
+
+    DrawLines(p, area);
+    DrawAxes(p, layout);
+    DrawLegend(p, layout);
+
+    if (!m_pSamples || m_pSamples->Empty() || m_lines.empty()) {
+        p.setPen(Qt::gray);
+        p.drawText(area, Qt::AlignCenter, m_lines.empty() ? tr("Tick a quantity to plot it") : tr("No samples"));
+    }
+    if (m_drag == Drag::Zoom) {
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(m_dragFrom, m_dragTo).normalized());
+    }
+}
+
+void PlotView::DrawLines(QPainter& p, const QRect& area) const
+{
+    if (!m_pSamples || m_pSamples->Empty())
+        return;
+    const TraceColumns columns(*m_pSamples, m_time, area.width());
+    const QRectF clip = QRectF(area).adjusted(-1, -1, 1, 1);
+    std::vector<std::vector<QLineF>> segments(m_lines.size());
+    std::vector<std::vector<QPointF>> dots(m_lines.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        for (const Polyline& line : columns.Trace(m_lines[i].nQuantity)) {
+            auto pixel = [&](QPointF d) { return QPointF(XOf(area, d.x()), YOf(area, m_lines[i].nAxis, d.y())); };
+            if (line.size() == 1) {
+                const QPointF at = pixel(line.front());
+                if (clip.contains(at))
+                    dots[i].push_back(at);
+                continue;
+            }
+            for (std::size_t k = 1; k < line.size(); ++k) {
+                QPointF a = pixel(line[k - 1]);
+                QPointF b = pixel(line[k]);
+                if (Clip(a, b, clip))
+                    segments[i].emplace_back(a, b);
+            }
+        }
+        total += segments[i].size();
+    }
+    p.save();
+    p.setClipRect(area);
+    p.setRenderHint(QPainter::Antialiasing, total < kMaxSmoothedSegments);
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        p.setPen(QPen(LineColour(i), 1.5));
+        p.drawLines(segments[i].data(), static_cast<int>(segments[i].size()));
+        p.setPen(QPen(LineColour(i), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawPoints(dots[i].data(), static_cast<int>(dots[i].size()));
+    }
+    p.restore();
+}
+
+void PlotView::DrawAxes(QPainter& p, const Layout& l) const
+{
+    const QFontMetrics fm(font());
+    const int lh = fm.height();
+    const QRect& area = l.area;
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(area);
+
+    const int y = area.top() + area.height();
+    for (double t : l.time.at) {
+        const double x = XOf(area, t);
+        p.drawLine(QPointF(x, y), QPointF(x, y + kTickLength));
+        const QString label = TimeLabel(t, l.time.step);
+        const int w = fm.horizontalAdvance(label);
+        p.drawText(QPointF(x - w / 2.0, y + kTickLength + fm.ascent() + 1), label);
+    }
+    QString title = tr("UTC");
+    if (const QString date = TimeAxisDate(m_time, l.time.step); !date.isEmpty())
+        title += QStringLiteral(" ") + date;
+    p.drawText(QRect(area.left(), y + kTickLength + lh + 2, area.width(), lh), Qt::AlignHCenter, title);
+
+    for (std::size_t i = 0; i < l.values.size(); ++i) {
+        const bool leftSide = i % 2 == 0;
+        const int x = l.axisX[i];
+        const int dir = leftSide ? -1 : 1;
+        p.drawLine(x, area.top(), x, y);
+        for (double v : l.values[i].at) {
+            const double yy = YOf(area, i, v);
+            p.drawLine(QPointF(x, yy), QPointF(x + dir * kTickLength, yy));
+            const QString label = ValueLabel(v, l.values[i].step);
+            const int w = fm.horizontalAdvance(label);
+            const double lx = leftSide ? x - kTickLength - 3 - w : x + kTickLength + 3;
+            p.drawText(QPointF(lx, yy + fm.ascent() / 2.0 - 1), label);
+        }
+        if (m_axisTitles[i].isEmpty())
+            continue;
+        p.save();
+        const int tx = leftSide ? x - l.axisWidth[i] + fm.ascent() : x + l.axisWidth[i] - fm.descent();
+        p.translate(tx, area.center().y());
+        p.rotate(-90);
+        const int w = fm.horizontalAdvance(m_axisTitles[i]);
+        p.drawText(QPointF(-w / 2.0, 0), m_axisTitles[i]);
+        p.restore();
+    }
+}
+
+void PlotView::DrawLegend(QPainter& p, const Layout& l) const
+{
+    const QFontMetrics fm(font());
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const QPoint at = l.legendAt[i];
+        const int mid = at.y() + fm.height() / 2;
+        p.setPen(QPen(LineColour(i), 2));
+        p.drawLine(at.x(), mid, at.x() + 14, mid);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(at.x() + 18, at.y() + fm.ascent()), m_lines[i].name);
+    }
+}
+
+void PlotView::mousePressEvent(QMouseEvent* e)
+{
+    const bool pan =
+        e->button() == Qt::MiddleButton || (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier));
+    if (pan)
+        m_drag = Drag::Pan;
+    else if (e->button() == Qt::LeftButton)
+        m_drag = Drag::Zoom;
+    else
+        return QWidget::mousePressEvent(e);
+    m_dragFrom = m_dragTo = e->position();
+    e->accept();
+}
+
+void PlotView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_drag == Drag::Pan) {
+        const QPointF d = e->position() - m_dragFrom;
+        m_dragFrom = e->position();
+        Scroll(-d.x(), d.y());
+    } else if (m_drag == Drag::Zoom) {
+        m_dragTo = e->position();
+        update();
+    }
+    e->accept();
+}
+
+void PlotView::mouseReleaseEvent(QMouseEvent* e)
+{
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    if (drag == Drag::Zoom) {
+        const QRectF r = QRectF(m_dragFrom, e->position()).normalized();
+        if (r.width() >= 4 && r.height() >= 4)
+            ZoomTo(r);
+        update();
+    }
+    e->accept();
+}
+
+void PlotView::wheelEvent(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (delta != 0)
+        ZoomAt(delta > 0 ? kZoomStep : 1 / kZoomStep, e->position());
+    e->accept();
+}
+
+void PlotView::keyPressEvent(QKeyEvent* e)
+{
+    const QRect area = PlotArea();
+    switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return Zoom(kZoomStep);
+    case Qt::Key_Minus:
+        return Zoom(1 / kZoomStep);
+    case Qt::Key_Left:
+        return Scroll(-area.width() / 10.0, 0);
+    case Qt::Key_Right:
+        return Scroll(area.width() / 10.0, 0);
+    case Qt::Key_Up:
+        return Scroll(0, area.height() / 10.0);
+    case Qt::Key_Down:
+        return Scroll(0, -area.height() / 10.0);
+    default:
+        return QWidget::keyPressEvent(e);
+    }
+}
+
+} // namespace nobrel::history

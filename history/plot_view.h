@@ -1,0 +1,101 @@
+// The plot: quantities over a shared UTC time axis, each against the value
+// axis of its unit (the first on the left, the second on the right, further
+// ones outside them), with coloured bands behind the first axis. It draws a
+// few points per pixel column, so a repaint costs the same whatever the
+// number of samples. Drag a rectangle or turn the wheel to zoom, drag with
+// the middle button or with Ctrl held or press the arrow keys to pan; the
+// axes follow the samples until then, and again after ResetZoom.
+#pragma once
+
+#include "plot_trace.h"
+#include "quantity_limits.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace nobrel::history {
+
+class PlotView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Line {
+        int nQuantity;
+        std::size_t nAxis;
+        QString name;
+    };
+
+    explicit PlotView(QWidget* parent = nullptr);
+
+    // The samples are not owned: they must stay valid until replaced (null: none).
+    void SetSamples(const SampleColumns* pSamples);
+    void SetLines(std::vector<Line> lines, std::vector<QString> axisTitles);
+    // Drawn behind the lines on the first value axis, which takes in their finite edges.
+    void SetBands(std::vector<Band> bands);
+    // The samples grew or changed: the axes follow them unless the user zoomed.
+    void SamplesChanged();
+
+    bool IsFollowing() const { return m_bFollow; }
+    void ResetZoom();
+    // Factor above 1 zooms in, about the centre or about a point of the widget.
+    void Zoom(double factor);
+    void ZoomAt(double factor, QPointF at);
+    // Shows what the rectangle of the widget shows.
+    void ZoomTo(QRectF pixels);
+    // Moves the view by pixels: positive dx to later times, positive dy to higher values.
+    void Scroll(double dx, double dy);
+
+    Range TimeRange() const { return m_time; }
+    std::size_t AxisCount() const { return m_values.size(); }
+    Range ValueRange(std::size_t nAxis) const { return m_values.at(nAxis); }
+    const std::vector<Line>& Lines() const { return m_lines; }
+    const std::vector<Band>& Bands() const { return m_bands; }
+    QRect PlotArea() const;
+    // A ticked quantity's line as drawn at the plot area's width; nothing
+    // for a quantity not shown.
+    std::vector<Polyline> Trace(int nQuantity) const;
+    Ticks TimeAxisTicks() const;
+    Ticks ValueAxisTicks(std::size_t nAxis) const;
+    static QColor LineColour(std::size_t nLine);
+
+signals:
+    // The user zoomed or panned: the axes stay where they are put.
+    void UserZoomed();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    struct Layout;
+    Layout ComputeLayout() const;
+    void Fit();
+    void UserView(Range time, std::vector<Range> values);
+    double XOf(const QRect& area, double t) const;
+    double YOf(const QRect& area, std::size_t nAxis, double v) const;
+    void DrawLines(QPainter& p, const QRect& area) const;
+    void DrawAxes(QPainter& p, const Layout& layout) const;
+    void DrawLegend(QPainter& p, const Layout& layout) const;
+
+    const SampleColumns* m_pSamples = nullptr;
+    std::vector<Line> m_lines;
+    std::vector<QString> m_axisTitles;
+    std::vector<Band> m_bands;
+    Range m_time;
+    std::vector<Range> m_values{Range{}};
+    bool m_bFollow = true;
+
+    enum class Drag { None, Zoom, Pan };
+    Drag m_drag = Drag::None;
+    QPointF m_dragFrom;
+    QPointF m_dragTo;
+};
+
+} // namespace nobrel::history
