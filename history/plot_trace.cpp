@@ -1,6 +1,7 @@
 #include "plot_trace.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nobrel::history {
 
@@ -9,12 +10,18 @@ TraceColumns::TraceColumns(const SampleColumns& samples, Range time, int nColumn
     nColumns = std::max(nColumns, 1);
     m_bounds.reserve(static_cast<std::size_t>(nColumns) + 1);
     const double width = time.Span() / nColumns;
+    // Each column's first sample searched from the one before: a few steps apiece.
     for (int c = 0; c < nColumns; ++c)
-        m_bounds.push_back(samples.LowerBound(time.low + c * width));
-    m_bounds.push_back(samples.UpperBound(time.high));
-    // On samples out of time order the searches need not rise: keep them rising.
-    for (std::size_t c = 1; c < m_bounds.size(); ++c)
-        m_bounds[c] = std::max(m_bounds[c], m_bounds[c - 1]);
+        m_bounds.push_back(samples.LowerBound(time.low + c * width, c > 0 ? m_bounds.back() : 0));
+    m_bounds.push_back(samples.UpperBound(time.high, m_bounds.back()));
+    // Where columns hold many samples, a boundary moved to the nearest run whose
+    // extremes are kept spares a walk over single samples; the samples moved
+    // stay within a pixel of their time.
+    for (std::size_t c = 1; c + 1 < m_bounds.size(); ++c) {
+        constexpr std::size_t kRun = SampleColumns::kBlockSize;
+        if (m_bounds[c] - m_bounds[c - 1] >= kRun && m_bounds[c + 1] - m_bounds[c] >= kRun)
+            m_bounds[c] = samples.NearestBlockStart(m_bounds[c]);
+    }
 }
 
 std::vector<Polyline> TraceColumns::Trace(int q) const
@@ -31,13 +38,23 @@ std::vector<Polyline> TraceColumns::Trace(int q) const
         if (!joined)
             lines.emplace_back();
         Polyline& line = lines.back();
+        last = end;
+        if (end - first + 1 >= SampleColumns::kBlockSize) {
+            // Many samples: the column is its lowest and highest value, the one
+            // nearer the line so far first. Looking at no single value keeps the
+            // cost to the kept extremes, however far apart in memory the columns lie.
+            const bool lowFirst =
+                line.empty() || std::abs(line.back().y() - span.low) <= std::abs(line.back().y() - span.high);
+            line.emplace_back(x, lowFirst ? span.low : span.high);
+            line.emplace_back(x, lowFirst ? span.high : span.low);
+            return;
+        }
         line.emplace_back(time(first), value(first));
         if (first != end) {
             line.emplace_back(x, span.low);
             line.emplace_back(x, span.high);
             line.emplace_back(time(end), value(end));
         }
-        last = end;
     };
 
     const std::size_t before = m_samples.LastWithValue(q, 0, m_bounds.front());

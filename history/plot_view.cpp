@@ -18,7 +18,7 @@ constexpr int kMargin = 8;
 constexpr int kTickLength = 4;
 constexpr int kPixelsPerValueTick = 40;
 constexpr int kPixelsPerTimeTick = 110;
-// Fewer segments than this are drawn smoothed; more would cost time and gain nothing.
+// Fewer lines than this are drawn smoothed; more would cost time and gain nothing.
 constexpr std::size_t kMaxSmoothedSegments = 4000;
 
 QColor BandColour(Level level)
@@ -73,6 +73,100 @@ Range Padded(double low, double high)
         return {0, 1};
     const double pad = high > low ? (high - low) / 20 : 1;
     return {low - pad, high + pad};
+}
+
+// One quantity's line in pixels. Where the line stays within a pixel column
+// (as it does wherever several samples share one) it is a run of pixels in
+// that column: one rectangle per column, the cheapest thing to paint.
+struct PixelTrace {
+    std::vector<QRect> spans;
+    std::vector<QLineF> lines;
+    std::vector<QPointF> dots;
+    bool bOpen = false;
+    int nX = 0;
+    double low = 0;
+    double high = 0;
+
+    void Add(QPointF a, QPointF b)
+    {
+        const int xa = static_cast<int>(std::floor(a.x()));
+        const int xb = static_cast<int>(std::floor(b.x()));
+        if (xa == xb) {
+            Extend(xa, a.y(), b.y());
+        } else if (std::abs(xb - xa) == 1) {
+            // Into the next column: each column takes its part of the rise.
+            const double edge = std::max(xa, xb);
+            const double y = a.y() + (b.y() - a.y()) * (edge - a.x()) / (b.x() - a.x());
+            Extend(xa, a.y(), y);
+            Extend(xb, y, b.y());
+        } else {
+            Flush();
+            lines.emplace_back(a, b);
+        }
+    }
+    void Extend(int x, double y0, double y1)
+    {
+        if (bOpen && x != nX)
+            Flush();
+        if (!bOpen) {
+            bOpen = true;
+            nX = x;
+            low = high = y0;
+        }
+        low = std::min({low, y0, y1});
+        high = std::max({high, y0, y1});
+    }
+    void Flush()
+    {
+        if (!bOpen)
+            return;
+        const int top = static_cast<int>(std::floor(low));
+        spans.emplace_back(nX, top, 1, static_cast<int>(std::ceil(high)) - top + 1);
+        bOpen = false;
+    }
+};
+
+// The spans of all lines at once. Painted one by one, a tall span one pixel
+// wide costs a call per pixel row; here each plot column is a row of an image
+// (`turned`), so that a span is a run of memory, and the image is turned back
+// (`upright`) and drawn once. Both images are kept from paint to paint.
+void DrawSpans(QPainter& p, const QRect& area, const std::vector<PixelTrace>& traces, QImage& turned, QImage& upright)
+{
+    const int w = area.width();
+    const int h = area.height();
+    if (w <= 0 || h <= 0 ||
+        std::all_of(traces.begin(), traces.end(), [](const PixelTrace& t) { return t.spans.empty(); }))
+        return;
+    if (turned.size() != QSize(h, w)) {
+        turned = QImage(h, w, QImage::Format_ARGB32_Premultiplied);
+        upright = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    }
+    turned.fill(Qt::transparent);
+    // Raw rows: scanLine() would check for sharing at every pixel.
+    auto* turnedBits = reinterpret_cast<QRgb*>(turned.bits());
+    const qsizetype turnedStride = turned.bytesPerLine() / 4;
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        const QRgb colour = PlotView::LineColour(i).rgba();
+        for (const QRect& span : traces[i].spans) {
+            const int x = std::clamp(span.left() - area.left(), 0, w - 1);
+            const int y0 = std::clamp(span.top() - area.top(), 0, h - 1);
+            const int y1 = std::clamp(span.bottom() - area.top(), 0, h - 1);
+            QRgb* row = turnedBits + x * turnedStride;
+            std::fill(row + y0, row + y1 + 1, colour);
+        }
+    }
+    // Transposed in tiles, so that both images are walked a cache line at a time.
+    auto* uprightBits = reinterpret_cast<QRgb*>(upright.bits());
+    const qsizetype uprightStride = upright.bytesPerLine() / 4;
+    constexpr int kTile = 16;
+    for (int x0 = 0; x0 < w; x0 += kTile)
+        for (int y0 = 0; y0 < h; y0 += kTile)
+            for (int x = x0; x < std::min(x0 + kTile, w); ++x) {
+                const QRgb* from = turnedBits + x * turnedStride;
+                for (int y = y0; y < std::min(y0 + kTile, h); ++y)
+                    uprightBits[y * uprightStride + x] = from[y];
+            }
+    p.drawImage(area.topLeft(), upright);
 }
 
 } // namespace
@@ -371,36 +465,36 @@ void PlotView::DrawLines(QPainter& p, const QRect& area) const
     if (!m_pSamples || m_pSamples->Empty())
         return;
     const TraceColumns columns(*m_pSamples, m_time, area.width());
-    const QRectF clip = QRectF(area).adjusted(-1, -1, 1, 1);
-    std::vector<std::vector<QLineF>> segments(m_lines.size());
-    std::vector<std::vector<QPointF>> dots(m_lines.size());
-    std::size_t total = 0;
+    const QRectF clip(area);
+    std::vector<PixelTrace> traces(m_lines.size());
+    std::size_t nLines = 0;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         for (const Polyline& line : columns.Trace(m_lines[i].nQuantity)) {
             auto pixel = [&](QPointF d) { return QPointF(XOf(area, d.x()), YOf(area, m_lines[i].nAxis, d.y())); };
             if (line.size() == 1) {
-                const QPointF at = pixel(line.front());
-                if (clip.contains(at))
-                    dots[i].push_back(at);
+                if (const QPointF at = pixel(line.front()); clip.contains(at))
+                    traces[i].dots.push_back(at);
                 continue;
             }
             for (std::size_t k = 1; k < line.size(); ++k) {
                 QPointF a = pixel(line[k - 1]);
                 QPointF b = pixel(line[k]);
                 if (Clip(a, b, clip))
-                    segments[i].emplace_back(a, b);
+                    traces[i].Add(a, b);
             }
+            traces[i].Flush();
         }
-        total += segments[i].size();
+        nLines += traces[i].lines.size();
     }
+    DrawSpans(p, area, traces, m_turned, m_upright);
     p.save();
-    p.setClipRect(area);
-    p.setRenderHint(QPainter::Antialiasing, total < kMaxSmoothedSegments);
+    p.setRenderHint(QPainter::Antialiasing, nLines < kMaxSmoothedSegments);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        p.setPen(QPen(LineColour(i), 1.5));
-        p.drawLines(segments[i].data(), static_cast<int>(segments[i].size()));
-        p.setPen(QPen(LineColour(i), 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawPoints(dots[i].data(), static_cast<int>(dots[i].size()));
+        const QColor colour = LineColour(i);
+        p.setPen(QPen(colour, 1.5));
+        p.drawLines(traces[i].lines.data(), static_cast<int>(traces[i].lines.size()));
+        p.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawPoints(traces[i].dots.data(), static_cast<int>(traces[i].dots.size()));
     }
     p.restore();
 }

@@ -10,6 +10,7 @@
 #include "plot_trace.h"
 #include "quantity_limits.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -94,6 +95,8 @@ private:
 
     enum class Drag { None, Zoom, Pan };
     Drag m_drag = Drag::None;
+    mutable QImage m_turned; // kept for the next paint
+    mutable QImage m_upright;
     QPointF m_dragFrom;
     QPointF m_dragTo;
 };

@@ -167,13 +167,19 @@ void SampleColumns::SortByTime()
     m_bSorted = true;
 }
 
-std::size_t SampleColumns::LowerBound(double t) const
+// The first sample from `from` on for which before(time) is false: steps of
+// 1, 2, 4, ... find a stretch that holds it, halving then finds it there.
+template <class Before> std::size_t SampleColumns::Search(std::size_t from, Before before) const
 {
-    std::size_t lo = 0;
-    std::size_t hi = m_nSize;
+    std::size_t lo = std::min(from, m_nSize);
+    std::size_t hi = lo;
+    for (std::size_t step = 1; hi < m_nSize && before(static_cast<double>(Time(hi))); step *= 2) {
+        lo = hi + 1;
+        hi = std::min(m_nSize, hi + step);
+    }
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (static_cast<double>(Time(mid)) < t)
+        if (before(static_cast<double>(Time(mid))))
             lo = mid + 1;
         else
             hi = mid;
@@ -181,18 +187,22 @@ std::size_t SampleColumns::LowerBound(double t) const
     return lo;
 }
 
-std::size_t SampleColumns::UpperBound(double t) const
+std::size_t SampleColumns::LowerBound(double t, std::size_t from) const
 {
-    std::size_t lo = 0;
-    std::size_t hi = m_nSize;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (static_cast<double>(Time(mid)) <= t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return Search(from, [t](double time) { return time < t; });
+}
+
+std::size_t SampleColumns::UpperBound(double t, std::size_t from) const
+{
+    return Search(from, [t](double time) { return time <= t; });
+}
+
+std::size_t SampleColumns::NearestBlockStart(std::size_t i) const
+{
+    const std::size_t r = (m_nFront + i) % B;
+    if (r < B / 2)
+        return i >= r ? i - r : i + (B - r);
+    return i + (B - r);
 }
 
 ValueSpan SampleColumns::Extent(int nQuantity, std::size_t begin, std::size_t end) const

@@ -63,11 +63,15 @@ public:
     bool IsSorted() const { return m_bSorted; }
     void SortByTime();
 
-    // The first sample whose time is not before t; Size() when none. On
-    // samples out of time order some sample, never past the end.
-    std::size_t LowerBound(double t) const;
-    // The first sample whose time is after t.
-    std::size_t UpperBound(double t) const;
+    // The first sample, from `from` on, whose time is not before t (LowerBound)
+    // or is after t (UpperBound); Size() when none. Searched outwards from
+    // `from`, so a near answer is found in a few steps. On samples out of time
+    // order some sample from `from` on, never past the end.
+    std::size_t LowerBound(double t, std::size_t from = 0) const;
+    std::size_t UpperBound(double t, std::size_t from = 0) const;
+
+    // The sample nearest to i that begins a run of kBlockSize, whose extremes are kept.
+    std::size_t NearestBlockStart(std::size_t i) const;
 
     // Over the samples [begin, end): the extremes of the quantity's values,
     // and the first and last sample with a value (end when there is none).
@@ -80,6 +84,7 @@ private:
     Chunk& ChunkAt(std::size_t physical) const;
     void DropOldest();
     void Summarise(Chunk& chunk, std::size_t nUsed);
+    template <class Before> std::size_t Search(std::size_t from, Before before) const;
 
     std::size_t m_nCapacity;
     std::size_t m_nFront = 0; // samples of the first chunk gone already

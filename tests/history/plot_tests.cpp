@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace nobrel::history;
 
@@ -137,6 +138,46 @@ TEST(PlotTrace, AFewPointsPerColumnKeepEveryExtreme)
     ASSERT_EQ(between.front().size(), 2u);
     EXPECT_EQ(between.front()[0], QPointF(1'800'000'010, 10));
     EXPECT_EQ(between.front()[1], QPointF(1'800'000'011, 11));
+}
+
+TEST(PlotTrace, ADenseColumnIsTheExtremesOfItsSamplesWithinAPixel)
+{
+    // Many samples to a column: each column's bar holds its samples, but for
+    // those next to its edges, and lies within those of its neighbours.
+    std::mt19937 random(4);
+    SampleColumns s(100'000);
+    const std::int64_t t0 = 1'800'000'000;
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < 50'000; ++i) {
+        values.push_back(static_cast<std::int32_t>(random() % 100'000) - 50'000);
+        s.Append(At(t0 + i, values.back()));
+    }
+    const int columns = 300; // some 167 samples each
+    const Range all{static_cast<double>(t0), static_cast<double>(t0 + 49'999)};
+    const std::vector<Polyline> lines = TraceColumns(s, all, columns).Trace(kMainVoltage);
+    ASSERT_EQ(lines.size(), 1u);
+    const Polyline& line = lines.front();
+    ASSERT_EQ(line.size(), 2u * columns);
+    const double width = all.Span() / columns;
+    auto extremes = [&](double from, double to) {
+        std::pair<double, double> e{kInf, -kInf};
+        for (int i = 0; i < 50'000; ++i)
+            if (t0 + i >= from && t0 + i < to)
+                e = {std::min<double>(e.first, values[i]), std::max<double>(e.second, values[i])};
+        return e;
+    };
+    for (int c = 0; c < columns; ++c) {
+        const double from = all.low + c * width;
+        const double low = std::min(line[2 * c].y(), line[2 * c + 1].y());
+        const double high = std::max(line[2 * c].y(), line[2 * c + 1].y());
+        EXPECT_NEAR(line[2 * c].x(), from + width / 2, 1e-6);
+        const auto inner = extremes(from + SampleColumns::kBlockSize / 2, from + width - SampleColumns::kBlockSize / 2);
+        const auto outer = extremes(from - width, from + 2 * width);
+        EXPECT_LE(low, inner.first) << c;
+        EXPECT_GE(high, inner.second) << c;
+        EXPECT_GE(low, outer.first) << c;
+        EXPECT_LE(high, outer.second) << c;
+    }
 }
 
 TEST(PlotTrace, PassesAndMissingValuesAreGapsNotLines)
