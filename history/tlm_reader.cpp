@@ -267,7 +267,7 @@ TlmReadStats ReadTlm(QIODevice& device, const TlmSink& sink, JobControl* pContro
             const TlmLine line = ParseWindow(in.Begin(), in.Begin() + kTlmWindow, in.Begin() + kTlmWindow);
             if (PassOverLine(in))
                 counter.Take(line);
-            else
+            else if (line.kind != TlmLineKind::Blank)
                 counter.Skip(); // cut off while being written
             continue;
         }
