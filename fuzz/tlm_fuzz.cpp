@@ -1,9 +1,10 @@
 // Arbitrary files into the .tlm reader: whatever the block size, the reader
 // gives the same counts and samples as the file cut at its line ends with
 // every piece parsed alone, and every sample it takes is one the rules allow.
-// So that short inputs reach lines longer than the reader's window, the byte
-// 0xFF followed by a count n and a byte c stands for c repeated 64 n times
-// (up to some 2 MB in all, so that each run stays short).
+// So that short inputs reach lines as long as the reader's window and longer,
+// the byte 0xFF followed by a count n and a byte c stands for c repeated 64 n
+// times, and 0xFE n c for c repeated n times (up to some 2 MB in all, so that
+// each run stays short).
 #include "log_clock.h"
 #include "tlm_reader.h"
 
@@ -80,8 +81,8 @@ QByteArray Expanded(const std::uint8_t* data, std::size_t size)
 {
     QByteArray bytes;
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0xFF && i + 2 < size && bytes.size() < (qsizetype{1} << 21)) {
-            bytes.append(64 * qsizetype{data[i + 1]}, static_cast<char>(data[i + 2]));
+        if ((data[i] == 0xFF || data[i] == 0xFE) && i + 2 < size && bytes.size() < (qsizetype{1} << 21)) {
+            bytes.append((data[i] == 0xFF ? 64 : 1) * qsizetype{data[i + 1]}, static_cast<char>(data[i + 2]));
             i += 2;
         } else {
             bytes.append(static_cast<char>(data[i]));

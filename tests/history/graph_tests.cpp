@@ -294,9 +294,13 @@ TEST_F(GraphWindowTest, NoiseAtEveryValueKeepsTheAxesFewAndTheTimeBounded)
     std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
     auto expectBounded = [&](const char* when) {
         ASSERT_LE(w.Plot()->TimeAxisTicks().at.size(), static_cast<std::size_t>(kMaxTicks)) << when;
+        ASSERT_GE(w.Plot()->TimeRange().Span(), kMinTimeSpan) << when;
+        ASSERT_LE(std::abs(w.Plot()->TimeRange().low), kMaxTime) << when;
         for (std::size_t a = 0; a < w.Plot()->AxisCount(); ++a) {
+            const Range r = w.Plot()->ValueRange(a);
             ASSERT_LE(w.Plot()->ValueAxisTicks(a).at.size(), static_cast<std::size_t>(kMaxTicks)) << when;
-            ASSERT_TRUE(std::isfinite(w.Plot()->ValueRange(a).Span())) << when;
+            // A range the pixels can be worked out from: finite, not empty.
+            ASSERT_TRUE(std::isfinite(r.low) && std::isfinite(r.high) && r.Span() > 0) << when;
         }
     };
     for (int i = 0; i < 300; ++i) {

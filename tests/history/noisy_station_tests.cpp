@@ -208,9 +208,9 @@ TEST(NoisyStation, GraphsAndHealthOpenThroughANoisyPassAndALargeRead)
     bool opened = false;
     bool shownLive = false;
     while (ClockSeconds() < from + kPassSeconds) {
+        // What the user does counts as the window's time too.
         const auto t0 = std::chrono::steady_clock::now();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        longest = std::max(longest, std::chrono::steady_clock::now() - t0);
         if (!opened && ClockSeconds() > from + 20)
             opened = graphs->OpenLog(QString::fromStdString(year));
         if (opened && !shownLive && !graphs->IsBusy()) {
@@ -219,6 +219,7 @@ TEST(NoisyStation, GraphsAndHealthOpenThroughANoisyPassAndALargeRead)
             graphs->ShowLive();
             shownLive = true;
         }
+        longest = std::max(longest, std::chrono::steady_clock::now() - t0);
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(shownLive) << "the large log was not read within the pass";
