@@ -10,12 +10,25 @@ namespace nobrel::history {
 
 namespace {
 
-// Characters [pos, pos + n) as far as the text reaches, as the log takes them.
-QByteArrayView Piece(QByteArrayView text, qsizetype pos, qsizetype n)
+// Characters [pos, pos + n) as far as the text reaches, as the log writes
+// them (a byte that would break its line as a space) and the reader takes
+// them back (without the spaces and tabs around them).
+QByteArray Piece(QByteArrayView text, qsizetype pos, qsizetype n)
 {
     if (pos >= text.size())
         return {};
-    return text.sliced(pos, std::min(n, text.size() - pos));
+    QByteArray piece = text.sliced(pos, std::min(n, text.size() - pos)).toByteArray();
+    for (char& c : piece)
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype from = 0;
+    qsizetype to = piece.size();
+    while (from < to && blank(piece[from]))
+        ++from;
+    while (to > from && blank(piece[to - 1]))
+        --to;
+    return piece.sliced(from, to - from);
 }
 
 std::int64_t LogClockUtc(std::time_t time, int nUtcOffset)

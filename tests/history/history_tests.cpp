@@ -111,7 +111,9 @@ TEST(LogClock, DatesAgreeWithQtsCalendar)
 TEST(TelemetryHistory, ALiveSampleIsWhatItsLogLineReadsBack)
 {
     const CTime time = LocalTime(2026, 7, 4, 23, 30, 1);
-    for (const char* uptime : {"012:04:33:51", "Uptime is <unknown>", "01", ""}) {
+    const std::string odd[] = {std::string("012:\n4:3\r:5\0", 12), "012: 4:33 :51", "\t12:04:33:51", "012:\v4:33:51"};
+    for (const char* uptime : {"012:04:33:51", "Uptime is <unknown>", "01", "", odd[0].c_str(), odd[1].c_str(),
+                               odd[2].c_str(), odd[3].c_str()}) {
         for (int seed : {0, 5, -3}) {
             const TlmSample live = SampleFromRecord(DistinctRecord(seed), time.GetTime(), 3, uptime);
             EXPECT_EQ(live, Parsed(Line(seed, time, 3, uptime))) << uptime << " " << seed;
