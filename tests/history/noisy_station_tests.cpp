@@ -3,25 +3,17 @@
 // value a field can take, and a large log read meanwhile: the log gets a
 // line every second, memory stays bounded, the window answers, and File >
 // Exit ends it all in time, during a read.
-#include "event_pump.h"
-#include "message_boxes.h"
-#include "settings_file.h"
+#include "app_fixture.h"
 
 #include "graph_window.h"
 #include "log_clock.h"
-#include "main_frame.h"
-#include "nobrel_app.h"
 #include "nobrel_resources.h"
-#include "nobrel_view.h"
 #include "telemetry_log.h"
 
 #include "clock.h"
 #include "command_ids.h"
-#include "file_dialog.h"
-#include "resource.h"
 
 #include "phtsim/frames.h"
-#include "phtsim/terminal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,23 +46,6 @@ constexpr long kMemoryLimitKb = (400 + 256) * 1024;
 #else
 constexpr long kMemoryLimitKb = 400 * 1024;
 #endif
-
-phtsim::Terminal& Pht()
-{
-    static phtsim::Terminal terminal;
-    return terminal;
-}
-
-std::string TempPath(const std::string& name)
-{
-    const char* dir = std::getenv("NOBREL_TEST_TMP");
-    return std::string(dir ? dir : "/tmp") + "/" + name;
-}
-
-CMainFrame* Frame()
-{
-    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-}
 
 double ClockSeconds()
 {
@@ -256,21 +231,10 @@ int main(int argc, char** argv)
     WriteCommSettings(Pht().SlavePath());
     WriteSettings(ReadSettings() + "[Window]\nHealthVisible=1\n");
     nobrel::platform::SetTestClock(kStart, kClockRate);
-
-    auto boxes =
-        nobrel::platform::SetMessageBoxHandler([](const nobrel::platform::MessageBoxRequest&) { return IDOK; });
-    auto files = nobrel::platform::SetFileDialogHandler([](CFileDialog& dlg) {
-        dlg.SetResultPath(LogPath().c_str());
-        return INT_PTR{IDOK};
-    });
-    const BOOL started = theApp.InitInstance();
-    nobrel::platform::SetMessageBoxHandler(boxes);
-    nobrel::platform::SetFileDialogHandler(files);
-    if (!started || !Frame())
-        return 2;
-    const int result = RUN_ALL_TESTS();
-    if (Frame())
-        Frame()->OnClose();
-    theApp.ExitInstance();
-    return result;
+    const bool started = StartApp([](const nobrel::platform::MessageBoxRequest&) { return IDOK; },
+                                  [](CFileDialog& dlg) {
+                                      dlg.SetResultPath(LogPath().c_str());
+                                      return INT_PTR{IDOK};
+                                  });
+    return started && Frame() ? RunTestsThenClose() : 2;
 }
