@@ -70,22 +70,23 @@ bool TakeCycle(const QByteArray& line, BlockMap& map, QString* pError)
 {
     const QList<QByteArray> fields = line.split(' ');
     const int nExpected = static_cast<int>(map.cycles.size());
-    const auto cycle = fields.size() == 3 ? ParseCount(fields[0], kImageBlocks * 4) : std::nullopt;
-    const auto block = fields.size() == 3 ? ParseCount(fields[1], kImageBlocks) : std::nullopt;
+    // Counts are never negative: -1 stands for a field that is not one.
+    const int nCycle = fields.size() == 3 ? ParseCount(fields[0], kImageBlocks * 4).value_or(-1) : -1;
+    const int nBlock = fields.size() == 3 ? ParseCount(fields[1], kImageBlocks).value_or(-1) : -1;
     const auto outcome = fields.size() == 3 ? ParseOutcome(fields[2]) : std::nullopt;
-    if (!cycle || !block || !outcome)
+    if (nCycle < 0 || nBlock < 0 || !outcome)
         return Fail(pError, QStringLiteral("line \"%1\" is no block cycle").arg(QString::fromUtf8(line.left(40))));
-    if (*cycle != nExpected)
-        return Fail(pError, QStringLiteral("cycle %1 where %2 was due").arg(*cycle).arg(nExpected));
+    if (nCycle != nExpected)
+        return Fail(pError, QStringLiteral("cycle %1 where %2 was due").arg(nCycle).arg(nExpected));
     if (!map.cycles.empty()) {
         const CycleEntry& last = map.cycles.back();
-        const bool bStep = *block == last.block || *block == last.block + 1;
-        if (!bStep || (*block == last.block && last.outcome == CycleOutcome::Stored))
-            return Fail(pError, QStringLiteral("block %1 cannot follow block %2").arg(*block).arg(last.block));
-    } else if (*block != 0) {
+        const bool bStep = nBlock == last.block || nBlock == last.block + 1;
+        if (!bStep || (nBlock == last.block && last.outcome == CycleOutcome::Stored))
+            return Fail(pError, QStringLiteral("block %1 cannot follow block %2").arg(nBlock).arg(last.block));
+    } else if (nBlock != 0) {
         return Fail(pError, QStringLiteral("the first cycle is not block 0"));
     }
-    map.cycles.push_back({*cycle, *block, *outcome});
+    map.cycles.push_back({nCycle, nBlock, *outcome});
     return true;
 }
 

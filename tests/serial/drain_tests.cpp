@@ -44,12 +44,18 @@ TEST_P(SettingsAndQueuedOutput, WaitWhileTheQueueMoves)
     EXPECT_EQ(output_speed(pty.master()), 38400u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsAndQueuedOutput,
-    ::testing::Values(DrainCase{"nothing_queued", {}, {SettingsRequest::after_output}},
-                      DrainCase{"queue_draining", {{40, 25, 25, 9, 0}, false}, {SettingsRequest::after_output}},
-                      DrainCase{"held_by_flow_control", {{5}, true}, {SettingsRequest::at_once}}),
-    CaseName());
+// Built one case at a time: GCC 12's optimiser misreads a braced table of
+// nested vectors as reading them uninitialised.
+std::vector<DrainCase> DrainCases()
+{
+    std::vector<DrainCase> cases;
+    cases.push_back({"nothing_queued", OutputQueue{}, {SettingsRequest::after_output}});
+    cases.push_back({"queue_draining", OutputQueue{{40, 25, 25, 9, 0}, false}, {SettingsRequest::after_output}});
+    cases.push_back({"held_by_flow_control", OutputQueue{{5}, true}, {SettingsRequest::at_once}});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsAndQueuedOutput, ::testing::ValuesIn(DrainCases()), CaseName());
 
 } // namespace
 } // namespace serial_test
