@@ -1,10 +1,41 @@
 #include "thread.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 
 namespace nobrel::platform {
 
 extern thread_local ThreadObject* t_currentThread;
+
+ThreadObject::ThreadObject() : m_cancelEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+ThreadObject::~ThreadObject()
+{
+    if (m_cancelEvent >= 0)
+        close(m_cancelEvent);
+}
+
+void ThreadObject::Cancel()
+{
+    std::lock_guard lock(m_cancelLock);
+    m_cancel = true;
+    // Should the event fail, the flag still stands, and every wait checks it first.
+    const std::uint64_t one = 1;
+    if (m_cancelEvent >= 0) [[maybe_unused]]
+        const ssize_t n = write(m_cancelEvent, &one, sizeof one);
+}
+
+void ThreadObject::ClearCancel()
+{
+    std::lock_guard lock(m_cancelLock);
+    m_cancel = false;
+    std::uint64_t count = 0;
+    if (m_cancelEvent >= 0) [[maybe_unused]]
+        const ssize_t n = read(m_cancelEvent, &count, sizeof count); // EAGAIN: none was pending
+}
 
 DWORD ThreadObject::Wait(DWORD dwMilliseconds)
 {
@@ -14,7 +45,7 @@ DWORD ThreadObject::Wait(DWORD dwMilliseconds)
         return WAIT_OBJECT_0;
     }
     return m_cv.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), [this] { return m_ended; }) ? WAIT_OBJECT_0
-                                                                                                       : WAIT_TIMEOUT;
+                                                                                                      : WAIT_TIMEOUT;
 }
 
 void ThreadObject::MarkEnded()

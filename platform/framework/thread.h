@@ -19,18 +19,30 @@ constexpr DWORD CREATE_SUSPENDED = 0x4;
 
 namespace nobrel::platform {
 
-// The kernel side of a thread: signalled when it ends, cancellable.
+// The kernel side of a thread: signalled when it ends, cancellable. A cancel
+// also makes an event descriptor readable, so that the layer's waits can
+// watch it beside their own descriptor and end at once.
 class ThreadObject : public KernelObject {
 public:
+    ThreadObject();
+    ~ThreadObject() override;
+    ThreadObject(const ThreadObject&) = delete;
+    ThreadObject& operator=(const ThreadObject&) = delete;
+
     DWORD Wait(DWORD dwMilliseconds) override;
-    void Cancel() override { m_cancel = true; }
+    void Cancel() override;
+    void ClearCancel();
     void MarkEnded();
+    // Readable exactly while a cancel is pending; -1 when none could be had.
+    int CancelEvent() const { return m_cancelEvent; }
     std::atomic<bool> m_cancel{false};
 
 private:
     std::mutex m_lock;
     std::condition_variable m_cv;
     bool m_ended = false;
+    std::mutex m_cancelLock; // keeps m_cancel and the event's state together
+    const int m_cancelEvent;
 };
 
 } // namespace nobrel::platform

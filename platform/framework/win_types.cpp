@@ -60,7 +60,12 @@ bool CurrentThreadCancelRequested()
 void ClearCurrentThreadCancel()
 {
     if (t_currentThread)
-        t_currentThread->m_cancel = false;
+        t_currentThread->ClearCancel();
+}
+
+int CurrentThreadCancelEvent()
+{
+    return t_currentThread ? t_currentThread->CancelEvent() : -1;
 }
 
 void SetLastErrorImpl(DWORD code) { t_lastError = code; }

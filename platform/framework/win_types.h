@@ -87,5 +87,9 @@ std::size_t OpenHandleCount();
 // Cancellation of the calling thread's blocking calls (see CancelSynchronousIo).
 bool CurrentThreadCancelRequested();
 void ClearCurrentThreadCancel();
+// A descriptor that is readable while a cancel of the calling thread is
+// pending, for a wait to watch beside its own; -1 on a thread that no
+// CancelSynchronousIo can reach (one not begun by AfxBeginThread).
+int CurrentThreadCancelEvent();
 
 } // namespace nobrel::platform

@@ -1,0 +1,41 @@
+#include "port_wait.h"
+
+#include "../framework/clock.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace nobrel::platform {
+namespace {
+
+// Past the turn of the second, in the clock's seconds, so that a reading
+// taken on waking is already in the new second.
+constexpr double kPastTheTurn = 0.001;
+
+} // namespace
+
+std::chrono::nanoseconds QueryWaitLimit()
+{
+    if (CurrentThreadCancelRequested())
+        return std::chrono::nanoseconds::zero();
+    const double now = ClockNow();
+    const double toTurn = (std::floor(now) + 1.0 - now + kPastTheTurn) / ClockRate();
+    const std::chrono::duration<double> real(std::clamp(toTurn, 0.0, 1.0));
+    return std::min<std::chrono::nanoseconds>(kLongestWait, std::chrono::duration_cast<std::chrono::nanoseconds>(real));
+}
+
+short WaitForEvents(int fd, short events, std::chrono::nanoseconds limit)
+{
+    if (CurrentThreadCancelRequested())
+        limit = std::chrono::nanoseconds::zero(); // still looks once, so a ready fd is reported
+    limit = std::max(limit, std::chrono::nanoseconds::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+    const timespec timeout{static_cast<std::time_t>(seconds.count()), static_cast<long>((limit - seconds).count())};
+    pollfd watched[2] = {{fd, events, 0}, {CurrentThreadCancelEvent(), POLLIN, 0}};
+    return ppoll(watched, 2, &timeout, nullptr) > 0 ? watched[0].revents : 0;
+}
+
+} // namespace nobrel::platform
