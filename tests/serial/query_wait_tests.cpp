@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 namespace serial_test {
@@ -64,6 +65,11 @@ struct PortKind {
     const char* name;
     std::function<std::unique_ptr<FarEnd>()> make;
 };
+
+void PrintTo(const PortKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
 
 struct Query {
     BOOL ok = FALSE;
@@ -121,12 +127,13 @@ TEST_P(QueryWait, WaitsOnlyWhenNothingIsNewAndEndsAtTheNextByte)
 
     ASSERT_GE(query(port()).took, 30ms); // nothing new: the next query waits
     std::thread sender([this] {
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(2ms);
         far_->send(pattern(1));
     });
     const Query woken = query(port());
     sender.join();
     EXPECT_EQ(woken.queued, 4u); // the byte ended the wait and is counted
+    EXPECT_LT(woken.took, 40ms);
 }
 
 struct CancelledQuery {
