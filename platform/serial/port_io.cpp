@@ -93,7 +93,9 @@ BOOL SerialPort::Query(DWORD* errors, COMSTAT* stat)
         // whole call: no read before it to find nothing.
         const short revents = WaitFor(POLLIN, QueryWaitLimit());
         alive = revents == 0 || Pull(revents);
-    } else if (alive) {
+    } else if (alive && (m_queue.Empty() || m_queue.Full())) {
+        // Otherwise a read took bytes since the last query and left some: the
+        // queue answers, sparing a device read; a query for more waits above.
         alive = Pull();
     }
     if (!alive) {
@@ -118,7 +120,13 @@ struct SerialPort::DeviceSource {
     short revents = 0; // of the last wait, for the next pull
 
     Clock::time_point Now() const { return Clock::now(); }
-    bool Fill() { return port.Pull(revents); }
+    // A read the queue can serve already spares the device read.
+    bool Fill(DWORD wanted)
+    {
+        if (port.m_queue.Size() >= wanted && port.m_goneError.load() == ERROR_SUCCESS)
+            return true;
+        return port.Pull(revents);
+    }
     DWORD Take(BYTE* out, DWORD n) { return static_cast<DWORD>(port.m_queue.Take(out, n)); }
     void Await(Clock::duration wait) { revents = port.WaitFor(POLLIN, wait); }
     Clock::duration Slice() const { return kLongestWait; }
