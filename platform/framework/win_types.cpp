@@ -68,6 +68,12 @@ int CurrentThreadCancelEvent()
     return t_currentThread ? t_currentThread->CancelEvent() : -1;
 }
 
+void MarkCurrentThreadWaited()
+{
+    if (t_currentThread)
+        t_currentThread->MarkWaited();
+}
+
 void SetLastErrorImpl(DWORD code) { t_lastError = code; }
 DWORD GetLastErrorImpl() { return t_lastError; }
 
@@ -78,6 +84,9 @@ void SetLastError(DWORD dwErrCode) { nobrel::platform::SetLastErrorImpl(dwErrCod
 
 void Sleep(DWORD dwMilliseconds)
 {
+    using nobrel::platform::t_currentThread;
+    if (dwMilliseconds == 0 && t_currentThread && (t_currentThread->AwaitDelivery() || t_currentThread->TakeWaited()))
+        return;
     if (dwMilliseconds == 0)
         std::this_thread::yield();
     else

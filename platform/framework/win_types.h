@@ -48,7 +48,11 @@ constexpr DWORD ERROR_IO_DEVICE = 1117;        // EIO and other device failures
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
 
-// Sleep(0) yields the processor; Sleep(n) sleeps n milliseconds.
+// Sleep(0) yields the processor; Sleep(n) sleeps n milliseconds. On a thread
+// with a posted message not yet delivered, Sleep(0) yields until it has been
+// (at most 50 ms, or until a CancelSynchronousIo on the thread), so that a
+// worker waiting for the user-interface thread to take a hand-off does not
+// spin a core meanwhile.
 void Sleep(DWORD dwMilliseconds);
 
 // Closes any handle of the table (port, thread). FALSE for an unknown handle.
@@ -91,5 +95,7 @@ void ClearCurrentThreadCancel();
 // pending, for a wait to watch beside its own; -1 on a thread that no
 // CancelSynchronousIo can reach (one not begun by AfxBeginThread).
 int CurrentThreadCancelEvent();
+// The calling thread has slept in a wait: its next Sleep(0) need not yield.
+void MarkCurrentThreadWaited();
 
 } // namespace nobrel::platform
