@@ -151,8 +151,15 @@ TEST_F(RoutingTest, BarsFollowInputCommandsAndPostedMessagesButNoTimer)
         cause();
         const int updates = UpdatesWhileRunning(view, 600);
         EXPECT_GE(updates, 1) << name;
-        EXPECT_LE(updates, 2) << name; // coalesced, not one per tick
+        EXPECT_LE(updates, 2) << name; // once for the cause, not once per tick
     }
+
+    QTimer poster; // a busy line: a hand-off every few milliseconds
+    QObject::connect(&poster, &QTimer::timeout, [&] { PostMessageA(frame->GetSafeHwnd(), WM_TEST_POSTED, 7, 0); });
+    poster.start(3);
+    const int updates = UpdatesWhileRunning(view, 600);
+    EXPECT_GE(updates, 2);
+    EXPECT_LE(updates, 4); // at most five a second
 }
 
 TEST_F(RoutingTest, IndicatorPanesShowTheirTextOnlyWhileTheLockIsOn)
