@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST(Messages, AWorkerWaitingForItsHandOffSleepsUntilItIsTakenOrCancelled)
         h.yields = 0;
         t = StartWaitable(HandOver, &h);
         while (h.yields.load() == 0)
-            Sleep(1); // the first wait has ended by the bound; the next has begun
+            std::this_thread::yield(); // the first wait has ended by its bound: the next begins now
         const auto cancelled = std::chrono::steady_clock::now();
         h.stop = true;
         CancelSynchronousIo(t->m_hThread);
@@ -185,7 +186,7 @@ TEST(Messages, AWorkerWaitingForItsHandOffSleepsUntilItIsTakenOrCancelled)
                                               .count());
         delete t;
     }
-    EXPECT_LT(fastest, 25);
+    EXPECT_LT(fastest, 25) << fastest;
     QCoreApplication::processEvents(); // the items left are dropped unread
     nobrel::platform::UnregisterMessageSink(h.hWnd);
 }
