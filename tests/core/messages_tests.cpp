@@ -177,6 +177,7 @@ TEST(Messages, AWorkerWaitingForItsHandOffSleepsUntilItIsTakenOrCancelled)
         t = StartWaitable(HandOver, &h);
         while (h.yields.load() == 0)
             std::this_thread::yield(); // the first wait has ended by its bound: the next begins now
+        Sleep(5);
         const auto cancelled = std::chrono::steady_clock::now();
         h.stop = true;
         CancelSynchronousIo(t->m_hThread);
