@@ -22,6 +22,10 @@ namespace {
 // Wakes the GUI thread to drain the queue of posted messages.
 const QEvent::Type kDrainPosted = static_cast<QEvent::Type>(QEvent::User + 0x401);
 
+// The poster makes the wake-up event under this lock and the receiver takes
+// it before it looks at the event: that orders the two for every checker,
+// whatever Qt locks inside.
+std::mutex g_eventLock;
 std::mutex g_sinkLock;
 std::map<HWND, MessageSink*> g_sinks;
 std::uintptr_t g_nextWindow = 0x10;
@@ -95,7 +99,12 @@ int ShowFromWorker(MessageBoxRequest request)
 
 bool Dispatcher::event(QEvent* e)
 {
-    if (e->type() != kDrainPosted)
+    bool bDrain = false;
+    {
+        std::lock_guard lock(g_eventLock);
+        bDrain = e->type() == kDrainPosted;
+    }
+    if (!bDrain)
         return QObject::event(e);
     g_posted.Drain([](const QueuedMessage& m) {
         MessageSink* pSink = nullptr;
@@ -159,8 +168,14 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         poster->MessagePosted();
     // A wake-up event per message unless the GUI thread is lingering for it;
     // one that finds the queue drained already costs next to nothing.
-    if (g_posted.Push({hWnd, Msg, wParam, lParam, std::move(poster)}))
-        QCoreApplication::postEvent(GetDispatcher(), new QEvent(kDrainPosted));
+    if (!g_posted.Push({hWnd, Msg, wParam, lParam, std::move(poster)}))
+        return TRUE;
+    QEvent* wake = nullptr;
+    {
+        std::lock_guard lock(g_eventLock);
+        wake = new QEvent(kDrainPosted);
+    }
+    QCoreApplication::postEvent(GetDispatcher(), wake);
     return TRUE;
 }
 
