@@ -11,8 +11,9 @@
 namespace nobrel::platform {
 namespace {
 
-// Past the turn of the second, in the clock's seconds, so that a reading
-// taken on waking is already in the new second.
+// How far past the turn of the second a wait may run, in real seconds: a
+// reading taken on waking is in the new second, and a far end that answers
+// just then, as a sped-up test clock crosses its seconds, still counts.
 constexpr double kPastTheTurn = 0.001;
 
 } // namespace
@@ -22,7 +23,7 @@ std::chrono::nanoseconds QueryWaitLimit()
     if (CurrentThreadCancelRequested())
         return std::chrono::nanoseconds::zero();
     const double now = ClockNow();
-    const double toTurn = (std::floor(now) + 1.0 - now + kPastTheTurn) / ClockRate();
+    const double toTurn = (std::floor(now) + 1.0 - now) / ClockRate() + kPastTheTurn;
     const std::chrono::duration<double> real(std::clamp(toTurn, 0.0, 1.0));
     return std::min<std::chrono::nanoseconds>(kLongestWait, std::chrono::duration_cast<std::chrono::nanoseconds>(real));
 }
