@@ -31,7 +31,6 @@ std::map<HWND, MessageSink*> g_sinks;
 std::uintptr_t g_nextWindow = 0x10;
 PostedQueue g_posted;
 
-
 // One receiver for every posted message keeps them in posting order.
 class Dispatcher : public QObject {
 public:

@@ -52,8 +52,6 @@ std::shared_ptr<ThreadObject> CurrentThreadObject()
     return t_currentThread ? t_currentThread->shared_from_this() : nullptr;
 }
 
-
-
 void ThreadObject::Cancel()
 {
     std::lock_guard lock(m_cancelLock);

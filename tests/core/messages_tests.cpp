@@ -162,7 +162,7 @@ TEST(Messages, AWorkerWaitingForItsHandOffSleepsUntilItIsTakenOrCancelled)
     h.hWnd = nobrel::platform::RegisterMessageSink(&sink);
     h.count = 1;
     CWinThread* t = StartWaitable(HandOver, &h);
-    Sleep(200); // nobody pumps: the worker waits
+    Sleep(200);                     // nobody pumps: the worker waits
     EXPECT_LE(h.yields.load(), 10); // about one a 50 ms, where a spin would count thousands
     PumpUntil([&] { return h.taken.load() == 1; });
     EXPECT_EQ(WaitForSingleObject(t->m_hThread, 5000), WAIT_OBJECT_0);
@@ -182,9 +182,9 @@ TEST(Messages, AWorkerWaitingForItsHandOffSleepsUntilItIsTakenOrCancelled)
         h.stop = true;
         CancelSynchronousIo(t->m_hThread);
         EXPECT_EQ(WaitForSingleObject(t->m_hThread, 5000), WAIT_OBJECT_0);
-        fastest = std::min<long>(fastest, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - cancelled)
-                                              .count());
+        fastest = std::min<long>(
+            fastest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled)
+                         .count());
         delete t;
     }
     EXPECT_LT(fastest, 25) << fastest;

@@ -220,12 +220,11 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, CCreate
         }
     });
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        m_state->idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, main,
-                                         [state = m_state.get()] {
-                                             if (state->activitySeen != CommandActivity() && state->idleTimer &&
-                                                 !state->idleTimer->isActive())
-                                                 state->idleTimer->start();
-                                         });
+        m_state->idle =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, main, [state = m_state.get()] {
+                if (state->activitySeen != CommandActivity() && state->idleTimer && !state->idleTimer->isActive())
+                    state->idleTimer->start();
+            });
 
     m_pCreateContext = pContext;
     const auto alive = WndPrivate::AliveToken(*this);
