@@ -120,13 +120,7 @@ struct SerialPort::DeviceSource {
     short revents = 0; // of the last wait, for the next pull
 
     Clock::time_point Now() const { return Clock::now(); }
-    // A read the queue can serve already spares the device read.
-    bool Fill(DWORD wanted)
-    {
-        if (port.m_queue.Size() >= wanted && port.m_goneError.load() == ERROR_SUCCESS)
-            return true;
-        return port.Pull(revents);
-    }
+    bool Fill() { return port.Pull(revents); }
     DWORD Take(BYTE* out, DWORD n) { return static_cast<DWORD>(port.m_queue.Take(out, n)); }
     void Await(Clock::duration wait) { revents = port.WaitFor(POLLIN, wait); }
     Clock::duration Slice() const { return kLongestWait; }

@@ -23,9 +23,11 @@ std::chrono::nanoseconds QueryWaitLimit()
     if (CurrentThreadCancelRequested())
         return std::chrono::nanoseconds::zero();
     const double now = ClockNow();
-    const double toTurn = (std::floor(now) + 1.0 - now) / ClockRate() + kPastTheTurn;
-    const std::chrono::duration<double> real(std::clamp(toTurn, 0.0, 1.0));
-    return std::min<std::chrono::nanoseconds>(kLongestWait, std::chrono::duration_cast<std::chrono::nanoseconds>(real));
+    const double rate = ClockRate();
+    const double toTurn = (std::floor(now) + 1.0 - now) / rate + kPastTheTurn;
+    const double longest = std::chrono::duration<double>(kLongestWait).count() / std::max(rate, 1.0);
+    const std::chrono::duration<double> real(std::clamp(std::min(toTurn, longest), 0.0, 1.0));
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(real);
 }
 
 short WaitForEvents(int fd, short events, std::chrono::nanoseconds limit)

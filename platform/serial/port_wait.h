@@ -13,10 +13,10 @@ namespace nobrel::platform {
 constexpr std::chrono::milliseconds kLongestWait{50};
 
 // How long a queue query that has nothing new may wait for input (and a
-// failed one wait at all): kLongestWait, but never more than 1 ms past the
-// framework clock's next whole second, whatever its rate, so that a caller's
-// wait of whole seconds sees each second turn; nothing while a cancel is
-// pending.
+// failed one wait at all): kLongestWait, shortened alike when a test speeds
+// the framework clock up (so that it stays 50 ms of that clock), and never
+// more than 1 ms past the clock's next whole second, so that a caller's wait
+// of whole seconds sees each second turn; nothing while a cancel is pending.
 std::chrono::nanoseconds QueryWaitLimit();
 
 // Waits up to `limit` for `events` on `fd` (-1: for the time and a cancel

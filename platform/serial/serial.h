@@ -22,12 +22,13 @@
 // kernel): ClearCommError moves what the device has into it and reports its
 // size as cbInQue. A query that has nothing new since the previous one (no
 // byte arrived, none was read or purged) first waits for input: until a byte
-// arrives, a CancelSynchronousIo on the calling thread, 50 ms, or 1 ms past
-// the next whole second of the framework clock (clock.h), whichever is first, so
-// that a polling loop sleeps while the line is quiet and its waits of whole
-// seconds still end on time. A failed query (no port, device gone) waits as
-// long. A query after a read answers at once. Once a device has gone, reads,
-// writes, queries and line settings on its handle fail.
+// arrives, a CancelSynchronousIo on the calling thread, 50 ms (of the
+// framework clock, clock.h, when a test speeds it up), or 1 ms past that
+// clock's next whole second, whichever is first, so that a polling loop
+// sleeps while the line is quiet and its waits of whole seconds still end on
+// time. A failed query (no port, device gone) waits as long. A query after a
+// read answers at once. Once a device has gone, reads, writes, queries and
+// line settings on its handle fail.
 //
 // Time-outs (COMMTIMEOUTS, milliseconds) as Win32 has them. A read returns when
 // the bytes asked for have arrived; with ReadIntervalTimeout set, also once a
