@@ -15,8 +15,12 @@
 
 namespace {
 
-// One snapshot of the keyboard's lights, taken again at most twice a second:
-// the panes are brought up to date whenever the event loop goes idle.
+// The keyboard's lights, read afresh for each update of the panes while one
+// of the program's windows is active (the three panes of one update share a
+// reading): the panes are brought up to date after input, so a lock key
+// pressed in the window shows at once. While another program has the
+// keyboard the panes keep what they last showed, and nothing asks the X
+// server.
 class CX11KeyLocks {
 public:
     explicit CX11KeyLocks(xcb_connection_t* pConnection);
@@ -35,6 +39,9 @@ private:
     xkb_state* m_pState = nullptr;
     std::chrono::steady_clock::time_point m_taken;
 };
+
+// Updates of the panes come at least this far apart; the calls of one update within it.
+constexpr std::chrono::milliseconds kOneUpdate{50};
 
 CX11KeyLocks::CX11KeyLocks(xcb_connection_t* pConnection) : m_pConnection(pConnection)
 {
@@ -57,7 +64,8 @@ CX11KeyLocks::~CX11KeyLocks()
 bool CX11KeyLocks::IsOn(const char* pszLed)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (!m_pState || now - m_taken > std::chrono::milliseconds(500)) {
+    const bool bActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (!m_pState || (bActive && now - m_taken > kOneUpdate)) {
         xkb_state_unref(m_pState);
         m_pState = xkb_x11_state_new_from_device(m_pKeymap, m_pConnection, m_nDevice);
         m_taken = now;

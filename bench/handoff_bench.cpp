@@ -1,6 +1,6 @@
-// Hand-offs a second through the real reader, Qt's event queue and the
-// decoder, over a pseudo-terminal from phtsim, against what a 38400-baud line
-// can bring (3,840 bytes a second).
+// Hand-offs a second through the real reader, the posted messages and the
+// decoder, over a pseudo-terminal from phtsim, as fast as they go, against
+// what a 38400-baud line can bring (3,840 bytes a second).
 #include "bench_station.h"
 
 #include "phtsim/frames.h"
@@ -17,6 +17,7 @@ struct Kind {
     const char* name;
     phtsim::Bytes item;
     long count;
+    double goal; // times the line's rate
 };
 
 double Run(Station& station, const Kind& kind)
@@ -41,18 +42,18 @@ int main(int argc, char** argv)
     BenchApp bench;
     Station station;
     const Kind kinds[] = {
-        {"stray bytes", {0x41}, 20000},
-        {"5-byte telemetry frames", phtsim::MainVoltageFrame(7421), 10000},
-        {"1024-byte telemetry frames", phtsim::TelemetryFrame(phtsim::Bytes(1024, 0x02)), 400},
+        {"stray bytes", {0x41}, 200000, 37},
+        {"8-byte telemetry frames", phtsim::MainVoltageFrame(7421), 100000, 155},
+        {"frames of 1024 payload bytes", phtsim::TelemetryFrame(phtsim::Bytes(1024, 0x02)), 4000, 10},
     };
     bool ok = true;
     for (const Kind& kind : kinds) {
         const double perSecond = Run(station, kind);
         const double lineRate = 3840.0 / static_cast<double>(kind.item.size());
         const double ratio = perSecond / lineRate;
-        std::printf("handoff %-28s %10.0f /s  line %8.1f /s  ratio %7.1fx  (goal >= 10x)\n", kind.name, perSecond,
-                    lineRate, ratio);
-        ok = ok && ratio >= 10.0;
+        std::printf("handoff %-28s %10.0f /s  line %8.1f /s  ratio %7.1fx  (goal >= %.0fx)\n", kind.name, perSecond,
+                    lineRate, ratio, kind.goal);
+        ok = ok && ratio >= kind.goal;
     }
     return ok ? 0 : 1;
 }

@@ -29,7 +29,9 @@ int main(int argc, char** argv)
         dlg.SetResultPath(path.c_str());
         return INT_PTR{IDOK};
     });
-    nobrel::platform::SetTestClock(2'000'000'000, 1000.0); // the five-second wait in 5 ms
+    // The five-second wait in 50 ms; the PHT's two seconds to accept stay 20 ms
+    // of real time, as a busy machine may need them.
+    nobrel::platform::SetTestClock(2'000'000'000, 100.0);
     const double cpu0 = ThreadCpuSeconds();
     const double wall0 = WallSeconds();
     const BOOL ok = station.m_pDoc->RetrieveImage(0);

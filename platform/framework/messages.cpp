@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "posted_queue.h"
 #include "thread.h"
 
 #include <QCoreApplication>
@@ -18,20 +19,17 @@
 namespace nobrel::platform {
 namespace {
 
-const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x401);
+// Wakes the GUI thread to drain the queue of posted messages.
+const QEvent::Type kDrainPosted = static_cast<QEvent::Type>(QEvent::User + 0x401);
 
-struct PostedMessage : QEvent {
-    PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), hWnd(h), message(m), wParam(w), lParam(l) {}
-    HWND hWnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
+// The poster makes the wake-up event under this lock and the receiver takes
+// it before it looks at the event: that orders the two for every checker,
+// whatever Qt locks inside.
+std::mutex g_eventLock;
 std::mutex g_sinkLock;
 std::map<HWND, MessageSink*> g_sinks;
 std::uintptr_t g_nextWindow = 0x10;
-
+PostedQueue g_posted;
 
 // One receiver for every posted message keeps them in posting order.
 class Dispatcher : public QObject {
@@ -100,28 +98,23 @@ int ShowFromWorker(MessageBoxRequest request)
 
 bool Dispatcher::event(QEvent* e)
 {
-    // The poster built the event under this lock; taking it before reading
-    // the event orders the two for every checker, whatever Qt locks inside.
-    MessageSink* pSink = nullptr;
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    bool bPosted = false;
+    bool bDrain = false;
     {
-        std::lock_guard lock(g_sinkLock);
-        bPosted = e->type() == kPostedMessage;
+        std::lock_guard lock(g_eventLock);
+        bDrain = e->type() == kDrainPosted;
     }
-    if (!bPosted)
+    if (!bDrain)
         return QObject::event(e);
-    {
-        std::lock_guard lock(g_sinkLock);
-        auto* m = static_cast<PostedMessage*>(e);
-        auto it = g_sinks.find(m->hWnd);
-        pSink = it == g_sinks.end() ? nullptr : it->second;
-        message = m->message, wParam = m->wParam, lParam = m->lParam;
-    }
-    if (pSink)
-        pSink->OnPostedMessage(message, wParam, lParam);
+    g_posted.Drain([](const QueuedMessage& m) {
+        MessageSink* pSink = nullptr;
+        {
+            std::lock_guard lock(g_sinkLock);
+            auto it = g_sinks.find(m.hWnd);
+            pSink = it == g_sinks.end() ? nullptr : it->second;
+        }
+        if (pSink) // a window gone by now drops its message
+            pSink->OnPostedMessage(m.message, m.wParam, m.lParam);
+    });
     return true;
 }
 
@@ -162,12 +155,26 @@ int WriteMessageBoxToStderr(const MessageBoxRequest& request)
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace nobrel::platform;
-    std::lock_guard lock(g_sinkLock);
-    if (!g_sinks.count(hWnd)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    {
+        std::lock_guard lock(g_sinkLock);
+        if (!g_sinks.count(hWnd)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
     }
-    QCoreApplication::postEvent(GetDispatcher(), new PostedMessage(hWnd, Msg, wParam, lParam));
+    std::shared_ptr<ThreadObject> poster = CurrentThreadObject();
+    if (poster)
+        poster->MessagePosted();
+    // A wake-up event per message unless the GUI thread is lingering for it;
+    // one that finds the queue drained already costs next to nothing.
+    if (!g_posted.Push({hWnd, Msg, wParam, lParam, std::move(poster)}))
+        return TRUE;
+    QEvent* wake = nullptr;
+    {
+        std::lock_guard lock(g_eventLock);
+        wake = new QEvent(kDrainPosted);
+    }
+    QCoreApplication::postEvent(GetDispatcher(), wake);
     return TRUE;
 }
 

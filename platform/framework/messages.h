@@ -1,9 +1,10 @@
 // Posted messages and message boxes.
 //
 // An HWND names a window that takes posted messages. PostMessageA may be
-// called from any thread; the message is delivered on the GUI thread through
-// Qt's event queue, in the order posted, exactly once, and dropped if the
-// window has gone by then.
+// called from any thread; the message is delivered on the GUI thread (woken
+// through Qt's event queue), in the order posted, exactly once, and dropped
+// if the window has gone by then. A worker that then calls Sleep(0) waits
+// for the delivery (win_types.h).
 //
 // MessageBoxA may be called from any thread. It is shown on the GUI thread by
 // the installed handler (the widget layer installs real boxes; without one the

@@ -8,9 +8,11 @@
 #include "win_types.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using AFX_THREADPROC = UINT (*)(LPVOID);
 
@@ -19,19 +21,54 @@ constexpr DWORD CREATE_SUSPENDED = 0x4;
 
 namespace nobrel::platform {
 
-// The kernel side of a thread: signalled when it ends, cancellable.
-class ThreadObject : public KernelObject {
+// The kernel side of a thread: signalled when it ends, cancellable. A cancel
+// also makes an event descriptor readable, so that the layer's waits can
+// watch it beside their own descriptor and end at once. It also counts the
+// messages the thread has posted that are not delivered yet, for Sleep(0).
+class ThreadObject : public KernelObject, public std::enable_shared_from_this<ThreadObject> {
 public:
+    ThreadObject();
+    ~ThreadObject() override;
+    ThreadObject(const ThreadObject&) = delete;
+    ThreadObject& operator=(const ThreadObject&) = delete;
+
     DWORD Wait(DWORD dwMilliseconds) override;
-    void Cancel() override { m_cancel = true; }
+    void Cancel() override;
+    void ClearCancel();
     void MarkEnded();
+    // Readable exactly while a cancel is pending; -1 when none could be had.
+    int CancelEvent() const { return m_cancelEvent; }
     std::atomic<bool> m_cancel{false};
+
+    // A message the thread posted is queued; delivered (or dropped).
+    void MessagePosted() { ++m_undelivered; }
+    void MessageDelivered();
+    // Waits while a posted message is undelivered, up to a bound or a cancel;
+    // false at once when none is.
+    bool AwaitDelivery();
+    // The thread slept in one of the layer's waits since it last asked.
+    void MarkWaited() { m_waited = true; }
+    bool TakeWaited() { return std::exchange(m_waited, false); }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_cv;
     bool m_ended = false;
+    std::mutex m_cancelLock; // keeps m_cancel and the event's state together
+    const int m_cancelEvent;
+    std::atomic<int> m_undelivered{0};
+    std::atomic<bool> m_awaiting{false}; // asleep in AwaitDelivery: a delivery must wake it
+    bool m_waited = false;               // touched by the thread itself only
+    const int m_deliveredEvent;          // readable after a delivery while m_awaiting
 };
+
+// How long either side of a hand-off between a worker and the GUI thread
+// yields for the other before it sleeps: longer than the other takes when it
+// is awake, far shorter than waking a thread that sleeps.
+constexpr std::chrono::microseconds kHandOffSpin{20};
+
+// The thread object of the calling thread; null on a thread not begun by AfxBeginThread.
+std::shared_ptr<ThreadObject> CurrentThreadObject();
 
 } // namespace nobrel::platform
 

@@ -60,7 +60,18 @@ bool CurrentThreadCancelRequested()
 void ClearCurrentThreadCancel()
 {
     if (t_currentThread)
-        t_currentThread->m_cancel = false;
+        t_currentThread->ClearCancel();
+}
+
+int CurrentThreadCancelEvent()
+{
+    return t_currentThread ? t_currentThread->CancelEvent() : -1;
+}
+
+void MarkCurrentThreadWaited()
+{
+    if (t_currentThread)
+        t_currentThread->MarkWaited();
 }
 
 void SetLastErrorImpl(DWORD code) { t_lastError = code; }
@@ -73,6 +84,9 @@ void SetLastError(DWORD dwErrCode) { nobrel::platform::SetLastErrorImpl(dwErrCod
 
 void Sleep(DWORD dwMilliseconds)
 {
+    using nobrel::platform::t_currentThread;
+    if (dwMilliseconds == 0 && t_currentThread && (t_currentThread->AwaitDelivery() || t_currentThread->TakeWaited()))
+        return;
     if (dwMilliseconds == 0)
         std::this_thread::yield();
     else

@@ -48,7 +48,12 @@ constexpr DWORD ERROR_IO_DEVICE = 1117;        // EIO and other device failures
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
 
-// Sleep(0) yields the processor; Sleep(n) sleeps n milliseconds.
+// Sleep(0) yields the processor; Sleep(n) sleeps n milliseconds. On a thread
+// with a posted message not yet delivered, Sleep(0) yields until it has been
+// (briefly, then asleep; at most 50 ms, or until a CancelSynchronousIo on the
+// thread), so that a worker waiting for the user-interface thread to take a
+// hand-off does not spin a core meanwhile. Right after the thread gave up
+// the processor in one of the layer's waits, Sleep(0) returns at once.
 void Sleep(DWORD dwMilliseconds);
 
 // Closes any handle of the table (port, thread). FALSE for an unknown handle.
@@ -87,5 +92,11 @@ std::size_t OpenHandleCount();
 // Cancellation of the calling thread's blocking calls (see CancelSynchronousIo).
 bool CurrentThreadCancelRequested();
 void ClearCurrentThreadCancel();
+// A descriptor that is readable while a cancel of the calling thread is
+// pending, for a wait to watch beside its own; -1 on a thread that no
+// CancelSynchronousIo can reach (one not begun by AfxBeginThread).
+int CurrentThreadCancelEvent();
+// The calling thread has slept in a wait: its next Sleep(0) need not yield.
+void MarkCurrentThreadWaited();
 
 } // namespace nobrel::platform

@@ -1,5 +1,6 @@
 #include "line_capture.h"
 #include "port_read.h"
+#include "port_wait.h"
 #include "serial_port.h"
 
 #include <poll.h>
@@ -9,29 +10,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 namespace nobrel::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 
-// Waits are cut into slices so that CancelSynchronousIo is seen promptly.
-constexpr milliseconds kSlice{10};
-// How long a queue query waits for input, or after a failure, so that a polling loop idles.
-constexpr milliseconds kQueryWait{1};
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
 } // namespace
 
 short SerialPort::WaitFor(short events, Clock::duration limit)
 {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
-    const timespec timeout{static_cast<time_t>(seconds.count()),
-                           static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
-    pollfd watched{m_fd, events, 0};
-    return ppoll(&watched, 1, &timeout, nullptr) > 0 ? watched.revents : 0;
+    return WaitForEvents(m_fd, events, limit);
 }
 
 // Moves what the device holds into the queue; false once the device has gone.
@@ -96,18 +87,23 @@ BOOL SerialPort::Query(DWORD* errors, COMSTAT* stat)
 {
     std::unique_lock lock(m_readLock);
     bool alive = m_goneError.load() == ERROR_SUCCESS;
-    if (alive && m_queue.Empty()) {
-        // Idle, this wait is the whole call: no read before it to find nothing.
-        const short revents = WaitFor(POLLIN, kQueryWait);
+    if (alive && !m_queue.Full() && m_queue.Changes() == m_queriedAt) {
+        // The caller has seen this count already and polls for more: wait for
+        // it here, so that its loop does not spin. Idle, this wait is the
+        // whole call: no read before it to find nothing.
+        const short revents = WaitFor(POLLIN, QueryWaitLimit());
         alive = revents == 0 || Pull(revents);
-    } else if (alive) {
+    } else if (alive && (m_queue.Empty() || m_queue.Full())) {
+        // Otherwise a read took bytes since the last query and left some: the
+        // queue answers, sparing a device read; a query for more waits above.
         alive = Pull();
     }
     if (!alive) {
         lock.unlock();
-        std::this_thread::sleep_for(kQueryWait);
+        WaitForEvents(-1, 0, QueryWaitLimit());
         return Gone();
     }
+    m_queriedAt = m_queue.Changes();
     const std::size_t queued = m_queue.Size() + (m_queue.Full() ? KernelQueued() : 0);
     if (errors)
         *errors = TakeLineErrors();
@@ -127,7 +123,7 @@ struct SerialPort::DeviceSource {
     bool Fill() { return port.Pull(revents); }
     DWORD Take(BYTE* out, DWORD n) { return static_cast<DWORD>(port.m_queue.Take(out, n)); }
     void Await(Clock::duration wait) { revents = port.WaitFor(POLLIN, wait); }
-    Clock::duration Slice() const { return kSlice; }
+    Clock::duration Slice() const { return kLongestWait; }
     BOOL Gone() { return port.Gone(); }
 };
 
@@ -165,7 +161,8 @@ BOOL SerialPort::Write(const BYTE* data, DWORD count, DWORD& done)
             return TRUE;
         if (CurrentThreadCancelRequested())
             return AbandonCall();
-        const short revents = WaitFor(POLLOUT, bounded ? std::min<Clock::duration>(kSlice, deadline - now) : kSlice);
+        const short revents =
+            WaitFor(POLLOUT, bounded ? std::min<Clock::duration>(kLongestWait, deadline - now) : kLongestWait);
         if ((revents & kHangUp) && !(revents & POLLOUT)) {
             MarkGone(ERROR_NOT_READY);
             return Gone();

@@ -2,22 +2,24 @@
 #include "port_object.h"
 #include "port_read.h"
 #include "port_termios.h"
+#include "port_wait.h"
 #include "scripted_port.h"
 
 #include "../framework/clock.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace nobrel::platform {
 namespace {
 
-// How long an empty query waits, and a failed one, in real time: as a device's.
-constexpr double kQueryWait = 0.001;
-// The longest single wait of a blocked read in real time, so that a cancel is seen.
-constexpr double kSlice = 0.010;
+// The longest single wait of a blocked read in real time, as a device's.
+constexpr double kSlice = std::chrono::duration<double>(kLongestWait).count();
 
 // The framework clock as a std::chrono clock, for the shared read loop.
 struct LineClock {
@@ -36,6 +38,11 @@ struct LineClock {
 double RealSeconds(double clockSeconds)
 {
     return clockSeconds / ClockRate();
+}
+
+double QueryWaitSeconds()
+{
+    return std::chrono::duration<double>(QueryWaitLimit()).count();
 }
 
 DCB FreshDcb()
@@ -137,8 +144,8 @@ void ScriptedPort::SetTimeouts(const COMMTIMEOUTS& timeouts)
 BOOL ScriptedPort::Query(DWORD* errors, COMSTAT* stat)
 {
     DWORD queued = 0;
-    if (!m_line->Queued(queued, true)) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(kQueryWait));
+    if (!m_line->Queued(queued)) {
+        WaitForEvents(-1, 0, QueryWaitLimit());
         return NotReady();
     }
     if (errors)
@@ -197,6 +204,14 @@ HANDLE OpenScriptedPort(std::shared_ptr<ScriptedLine> line)
 
 // The line: the script's side.
 
+ScriptedLine::ScriptedLine() : m_sent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+ScriptedLine::~ScriptedLine()
+{
+    if (m_sent >= 0)
+        close(m_sent);
+}
+
 void ScriptedLine::Send(std::span<const BYTE> bytes, double delay)
 {
     {
@@ -208,9 +223,12 @@ void ScriptedLine::Send(std::span<const BYTE> bytes, double delay)
             m_schedule.push_back({at, m_bytes.size()});
             m_starved = false;
         }
-        ++m_generation;
+        // Under the lock: a waiter empties the event under it before it looks.
+        const std::uint64_t one = 1;
+        if (m_sent >= 0) {
+            [[maybe_unused]] const ssize_t n = write(m_sent, &one, sizeof one);
+        }
     }
-    m_changed.notify_all();
 }
 
 void ScriptedLine::VanishWhenDone()
@@ -251,6 +269,7 @@ void ScriptedLine::Advance()
     while (!m_schedule.empty() && m_schedule.front().at <= now) {
         m_arrived = m_schedule.front().end;
         m_schedule.pop_front();
+        ++m_changes;
     }
 }
 
@@ -265,9 +284,17 @@ bool ScriptedLine::Vanished()
 
 void ScriptedLine::WaitLocked(std::unique_lock<std::mutex>& lock, double realSeconds)
 {
-    const unsigned long generation = m_generation;
-    m_changed.wait_for(lock, std::chrono::duration<double>(std::max(realSeconds, 0.0)),
-                       [&] { return m_generation != generation; });
+    if (!m_schedule.empty())
+        realSeconds = std::min(realSeconds, RealSeconds(m_schedule.front().at - ClockNow()));
+    std::uint64_t count = 0;
+    if (m_sent >= 0) {
+        [[maybe_unused]] const ssize_t n = read(m_sent, &count, sizeof count); // a Send before now is seen already
+    }
+    lock.unlock();
+    const std::chrono::duration<double> wait(std::clamp(realSeconds, 0.0, 3600.0));
+    WaitForEvents(m_sent, POLLIN, std::chrono::duration_cast<std::chrono::nanoseconds>(wait));
+    lock.lock();
+    Advance();
 }
 
 bool ScriptedLine::Fill()
@@ -285,6 +312,8 @@ std::size_t ScriptedLine::Take(BYTE* out, std::size_t n)
     if (taken > 0)
         std::memcpy(out, m_bytes.data() + m_read, taken);
     m_read += taken;
+    if (taken > 0)
+        ++m_changes;
     if (Exhausted()) { // nothing is due either: start the buffer afresh
         m_bytes.clear();
         m_read = m_arrived = 0;
@@ -292,21 +321,17 @@ std::size_t ScriptedLine::Take(BYTE* out, std::size_t n)
     return taken;
 }
 
-bool ScriptedLine::Queued(DWORD& count, bool waitWhenEmpty)
+bool ScriptedLine::Queued(DWORD& count)
 {
     std::unique_lock lock(m_lock);
     Advance();
     if (Vanished())
         return false;
-    if (QueuedLocked() == 0 && waitWhenEmpty) {
-        double wait = kQueryWait;
-        if (m_schedule.empty())
-            m_starved = true;
-        else
-            wait = std::min(wait, RealSeconds(m_schedule.front().at - ClockNow()));
-        WaitLocked(lock, wait);
-        Advance();
-    }
+    if (QueuedLocked() == 0 && m_schedule.empty())
+        m_starved = true;
+    if (m_changes == m_queriedAt)
+        WaitLocked(lock, QueryWaitSeconds());
+    m_queriedAt = m_changes;
     count = static_cast<DWORD>(std::min<std::size_t>(QueuedLocked(), kMaxDword));
     return true;
 }
@@ -317,18 +342,17 @@ void ScriptedLine::Await(double clockSeconds)
     Advance();
     if (QueuedLocked() > 0 || Vanished())
         return;
-    double wait = std::min(kSlice, RealSeconds(clockSeconds));
     if (m_schedule.empty())
         m_starved = true;
-    else
-        wait = std::min(wait, RealSeconds(m_schedule.front().at - ClockNow()));
-    WaitLocked(lock, wait);
+    WaitLocked(lock, std::min(kSlice, RealSeconds(clockSeconds)));
 }
 
 void ScriptedLine::Purge()
 {
     std::lock_guard lock(m_lock);
     Advance();
+    if (m_read != m_arrived)
+        ++m_changes;
     m_read = m_arrived;
     if (Exhausted()) {
         m_bytes.clear();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -20,7 +21,14 @@ public:
     std::size_t Size() const { return m_size; }
     bool Empty() const { return m_size == 0; }
     bool Full() const { return m_size == kCapacity; }
-    void Clear() { m_head = m_size = 0; }
+    void Clear()
+    {
+        m_head = m_size = 0;
+        ++m_changes;
+    }
+    // Counts the calls that moved bytes in or out, so that a query can tell
+    // whether anything happened since the last one.
+    std::uint64_t Changes() const { return m_changes; }
 
     // The free space that follows the queued bytes without wrapping.
     BYTE* FreeSpan(std::size_t& length)
@@ -29,7 +37,11 @@ public:
         length = std::min(kCapacity - m_size, kCapacity - tail);
         return m_data.get() + tail;
     }
-    void Commit(std::size_t length) { m_size += length; }
+    void Commit(std::size_t length)
+    {
+        m_size += length;
+        ++m_changes;
+    }
 
     // Moves up to length bytes out of the queue; returns how many.
     std::size_t Take(BYTE* out, std::size_t length)
@@ -42,6 +54,7 @@ public:
         std::memcpy(out + first, m_data.get(), taken - first);
         m_head = (m_head + taken) % kCapacity;
         m_size -= taken;
+        ++m_changes;
         return taken;
     }
 
@@ -49,6 +62,7 @@ private:
     std::unique_ptr<BYTE[]> m_data;
     std::size_t m_head = 0;
     std::size_t m_size = 0;
+    std::uint64_t m_changes = 0;
 };
 
 } // namespace nobrel::platform

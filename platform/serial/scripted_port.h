@@ -7,12 +7,13 @@
 // (clock.h): arrivals, and the read time-outs of COMMTIMEOUTS, which run
 // through the same code as a device's, so a sped-up test clock speeds up the
 // script, the 5 ms read interval and the station's waits of seconds alike.
-// cbInQue counts the bytes arrived and not yet read. When nothing is queued a
-// query waits up to about 1 ms of real time (or until the next arrival), as a
-// device's does, and a read blocked for bytes that no script holds ends only
-// at its time-outs or at CancelSynchronousIo. Told so, the line behaves as a
-// vanished device once every byte has been read: from then on every call on
-// the port fails with ERROR_NOT_READY (a failed query after a wait of 1 ms).
+// cbInQue counts the bytes arrived and not yet read. A query that has nothing
+// new since the last one waits as a device's does (serial.h), or until the
+// next arrival or a Send, and a read blocked for bytes that no script holds
+// ends only at its time-outs or at CancelSynchronousIo. Told so, the line
+// behaves as a vanished device once every byte has been read: from then on
+// every call on the port fails with ERROR_NOT_READY (a failed query after a
+// wait, as a device's).
 //
 // A fresh port has 9600 baud, 8N1, binary, no flow control; SetCommState
 // refuses what a device would (87) and GetCommState gives the DCB last
@@ -21,8 +22,8 @@
 
 #include "serial.h"
 
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,6 +35,11 @@ namespace nobrel::platform {
 
 class ScriptedLine {
 public:
+    ScriptedLine();
+    ~ScriptedLine();
+    ScriptedLine(const ScriptedLine&) = delete;
+    ScriptedLine& operator=(const ScriptedLine&) = delete;
+
     // Runs on the writing thread for every WriteFile, after the bytes are
     // recorded and outside the line's lock, so it may Send the answer.
     using WriteHandler = std::function<void(ScriptedLine& line, std::span<const BYTE> written)>;
@@ -64,7 +70,7 @@ private:
     // The port's side; each takes the lock.
     bool Fill(); // false once vanished
     std::size_t Take(BYTE* out, std::size_t n);
-    bool Queued(DWORD& count, bool waitWhenEmpty);
+    bool Queued(DWORD& count); // waits when nothing is new since the last call
     void Await(double clockSeconds);
     void Purge();
     bool Gone();
@@ -77,12 +83,14 @@ private:
     bool Vanished();
     std::size_t QueuedLocked() const { return m_arrived - m_read; }
     bool Exhausted() const { return m_read == m_bytes.size(); }
+    // Waits up to the real time given, the next arrival, a Send or a cancel, then takes in what arrived.
     void WaitLocked(std::unique_lock<std::mutex>& lock, double realSeconds);
 
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    unsigned long m_generation = 0; // counts Sends, so that a wait sees one made before it began
-    std::vector<BYTE> m_bytes;      // sent; [m_read, m_arrived) is queued
+    const int m_sent;                              // an event descriptor, readable after a Send
+    std::uint64_t m_changes = 0;                   // counts arrivals, reads and purges
+    std::uint64_t m_queriedAt = ~std::uint64_t{0}; // m_changes at the last query
+    std::vector<BYTE> m_bytes;                     // sent; [m_read, m_arrived) is queued
     std::size_t m_read = 0;
     std::size_t m_arrived = 0;
     std::deque<Arrival> m_schedule; // runs yet to arrive, in order

@@ -1,9 +1,7 @@
 // The port functions: each finds the port behind the handle at every call, so
 // that a closed or foreign handle fails with ERROR_INVALID_HANDLE.
+#include "port_wait.h"
 #include "serial_port.h"
-
-#include <chrono>
-#include <thread>
 
 using nobrel::platform::PortObject;
 
@@ -75,7 +73,7 @@ BOOL ClearCommError(HANDLE hFile, LPDWORD lpErrors, COMSTAT* lpStat)
     auto port = FindPort(hFile);
     if (!port) {
         // A reader polling a port that is not there must not spin a core.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        nobrel::platform::WaitForEvents(-1, 0, nobrel::platform::QueryWaitLimit());
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

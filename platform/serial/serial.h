@@ -20,10 +20,15 @@
 //
 // The layer keeps its own receive queue (64 KiB; beyond it bytes wait in the
 // kernel): ClearCommError moves what the device has into it and reports its
-// size as cbInQue; when nothing is queued it waits up to about 1 ms for input
-// first, and a failed query waits as long, so that polling loops do not spin a
-// core. Once a device has gone, reads, writes, queries and line settings on its
-// handle fail.
+// size as cbInQue. A query that has nothing new since the previous one (no
+// byte arrived, none was read or purged) first waits for input: until a byte
+// arrives, a CancelSynchronousIo on the calling thread, 50 ms (of the
+// framework clock, clock.h, when a test speeds it up), or 1 ms past that
+// clock's next whole second, whichever is first, so that a polling loop
+// sleeps while the line is quiet and its waits of whole seconds still end on
+// time. A failed query (no port, device gone) waits as long. A query after a
+// read answers at once. Once a device has gone, reads, writes, queries and
+// line settings on its handle fail.
 //
 // Time-outs (COMMTIMEOUTS, milliseconds) as Win32 has them. A read returns when
 // the bytes asked for have arrived; with ReadIntervalTimeout set, also once a
@@ -33,9 +38,10 @@
 // what is queued; with the multiplier 0xFFFFFFFF too and a constant, it returns
 // as soon as a byte is there, or at the constant. All 0, the default, waits for
 // every byte. A write waits until all bytes are taken, or returns TRUE with the
-// count sent at its total time-out. A blocked read or write ends within about
-// 10 ms of a CancelSynchronousIo on its thread, and a read entered with a
-// cancel pending fails at once; both fail with ERROR_OPERATION_ABORTED.
+// count sent at its total time-out. A blocked read or write ends at once on a
+// CancelSynchronousIo on its thread, and a read entered with a cancel pending
+// fails at once; both fail with ERROR_OPERATION_ABORTED. A query is not
+// abandoned: a cancel only ends its wait and stays pending for the next read.
 //
 // A handle may also name a scripted port (scripted_port.h), whose far end is
 // a script instead of a device; every function here works on it alike.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 
 namespace nobrel::platform {
@@ -51,6 +52,7 @@ private:
     std::mutex m_writeLock; // the output side
     std::mutex m_stateLock; // the device's settings, m_timeouts
     ReceiveQueue m_queue;
+    std::uint64_t m_queriedAt = ~std::uint64_t{0}; // m_queue.Changes() at the last query
     std::atomic<DWORD> m_goneError{ERROR_SUCCESS};
     bool m_lineErrorsKept = true;
     LineErrorCounts m_lineErrors;

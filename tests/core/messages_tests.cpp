@@ -2,8 +2,13 @@
 #include "thread.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -108,4 +113,106 @@ TEST(Messages, WorkerBoxIsShownOnTheGuiThreadAndCancelEndsItsWait)
     EXPECT_EQ(WaitForSingleObject(t->m_hThread, 1000), WAIT_OBJECT_0);
     delete t;
     nobrel::platform::SetMessageBoxHandler(previous);
+}
+
+namespace {
+
+// The reader's way of handing items over: post, then yield until the GUI
+// thread has taken the item, as often as asked.
+struct HandOffs {
+    HWND hWnd = nullptr;
+    int count = 0;
+    std::atomic<int> taken{0};
+    std::atomic<long> yields{0};
+    std::atomic<bool> stop{false};
+};
+
+UINT HandOver(LPVOID p)
+{
+    auto* h = static_cast<HandOffs*>(p);
+    for (int i = 0; i < h->count && !h->stop; ++i) {
+        PostMessageA(h->hWnd, WM_USER, static_cast<WPARAM>(i), 0);
+        while (h->taken.load() <= i && !h->stop) {
+            Sleep(0);
+            ++h->yields;
+        }
+    }
+    return 0;
+}
+
+struct Taker : nobrel::platform::MessageSink {
+    HandOffs& h;
+    std::vector<WPARAM> seen;
+    explicit Taker(HandOffs& handOffs) : h(handOffs) {}
+    LRESULT OnPostedMessage(UINT, WPARAM wParam, LPARAM) override
+    {
+        seen.push_back(wParam);
+        ++h.taken;
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(Messages, AWorkerWaitingForItsHandOffSleepsUntilItIsTakenOrCancelled)
+{
+    QCoreApplication app(g_argc, g_argv);
+    HandOffs h;
+    Taker sink(h);
+    h.hWnd = nobrel::platform::RegisterMessageSink(&sink);
+    h.count = 1;
+    CWinThread* t = StartWaitable(HandOver, &h);
+    Sleep(200);                     // nobody pumps: the worker waits
+    EXPECT_LE(h.yields.load(), 10); // about one a 50 ms, where a spin would count thousands
+    PumpUntil([&] { return h.taken.load() == 1; });
+    EXPECT_EQ(WaitForSingleObject(t->m_hThread, 5000), WAIT_OBJECT_0);
+    delete t;
+
+    // A cancel ends the wait at once; the loop around it decides what then.
+    h.taken = 0;
+    long fastest = 1000;
+    for (int trial = 0; trial < 3; ++trial) {
+        h.stop = false;
+        h.yields = 0;
+        t = StartWaitable(HandOver, &h);
+        while (h.yields.load() == 0)
+            std::this_thread::yield(); // the first wait has ended by its bound: the next begins now
+        Sleep(5);
+        const auto cancelled = std::chrono::steady_clock::now();
+        h.stop = true;
+        CancelSynchronousIo(t->m_hThread);
+        EXPECT_EQ(WaitForSingleObject(t->m_hThread, 5000), WAIT_OBJECT_0);
+        fastest = std::min<long>(
+            fastest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled)
+                         .count());
+        delete t;
+    }
+    EXPECT_LT(fastest, 25) << fastest;
+    QCoreApplication::processEvents(); // the items left are dropped unread
+    nobrel::platform::UnregisterMessageSink(h.hWnd);
+}
+
+TEST(Messages, HandOffsInQuickSuccessionAllArriveInOrderWhileTheGuiThreadRunsItsLoop)
+{
+    QCoreApplication app(g_argc, g_argv);
+    HandOffs h;
+    Taker sink(h);
+    h.hWnd = nobrel::platform::RegisterMessageSink(&sink);
+    h.count = 5000;
+    CWinThread* t = StartWaitable(HandOver, &h);
+    QTimer::singleShot(20000, &app, &QCoreApplication::quit); // a lost item would stall the worker
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, &app, [&] {
+        if (h.taken.load() == h.count)
+            QCoreApplication::quit();
+    });
+    done.start(10);
+    QCoreApplication::exec();
+    h.stop = true;
+    EXPECT_EQ(WaitForSingleObject(t->m_hThread, 5000), WAIT_OBJECT_0);
+    delete t;
+    ASSERT_EQ(sink.seen.size(), 5000u);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(sink.seen[static_cast<std::size_t>(i)], static_cast<WPARAM>(i));
+    nobrel::platform::UnregisterMessageSink(h.hWnd);
 }

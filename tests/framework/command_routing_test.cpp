@@ -3,13 +3,19 @@
 #include "test_classes.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace nobrel::test {
 namespace {
@@ -117,6 +123,43 @@ TEST_F(RoutingTest, ToolbarButtonsCarryTooltipsAndPromptsFromTheirStrings)
     frame->m_wndToolBar.SetBarStyle(frame->m_wndToolBar.GetBarStyle() & ~(CBRS_TOOLTIPS | CBRS_FLYBY));
     EXPECT_TRUE(button->toolTip().isEmpty());
     EXPECT_TRUE(button->statusTip().isEmpty());
+}
+
+// Updates in the event loop itself, which must go idle for them.
+int UpdatesWhileRunning(TestView* view, int milliseconds)
+{
+    view->m_nVetoUpdates = 0;
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return view->m_nVetoUpdates;
+}
+
+TEST_F(RoutingTest, BarsFollowInputCommandsAndPostedMessagesButNoTimer)
+{
+    UpdatesWhileRunning(view, 400); // what opening the window brought
+    QTimer ticker;
+    ticker.start(10);
+    EXPECT_EQ(UpdatesWhileRunning(view, 600), 0);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> causes = {
+        {"key", [&] { QTest::keyClick(frame->GetWidget(), Qt::Key_A); }},
+        {"command", [&] { frame->ExecuteCommand(ID_TEST_ALL); }},
+        {"posted message", [&] { PostMessageA(frame->GetSafeHwnd(), WM_TEST_POSTED, 7, 0); }},
+    };
+    for (const auto& [name, cause] : causes) {
+        cause();
+        const int updates = UpdatesWhileRunning(view, 600);
+        EXPECT_GE(updates, 1) << name;
+        EXPECT_LE(updates, 2) << name; // once for the cause, not once per tick
+    }
+
+    QTimer poster; // a busy line: a hand-off every few milliseconds
+    QObject::connect(&poster, &QTimer::timeout, [&] { PostMessageA(frame->GetSafeHwnd(), WM_TEST_POSTED, 7, 0); });
+    poster.start(3);
+    const int updates = UpdatesWhileRunning(view, 600);
+    EXPECT_GE(updates, 2);
+    EXPECT_LE(updates, 4); // at most five a second
 }
 
 TEST_F(RoutingTest, IndicatorPanesShowTheirTextOnlyWhileTheLockIsOn)

@@ -121,7 +121,11 @@ BOOL TestView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(p
 
 void TestView::OnTestCommand() { Note("view"); }
 void TestView::OnVetoed() { Note("vetoed command ran"); }
-void TestView::OnUpdateVetoed(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void TestView::OnUpdateVetoed(CCmdUI* pCmdUI)
+{
+    ++m_nVetoUpdates;
+    pCmdUI->Enable(FALSE);
+}
 
 // ---- TestFrame ----
 

@@ -45,6 +45,7 @@ public:
     int m_nTicks = 0;
     int m_nDraws = 0;
     int m_nPrintedDraws = 0;
+    int m_nVetoUpdates = 0; // how often the frame brought the vetoed command up to date
     CString m_strText = "Main Voltage: 0mV";
 
 protected:

@@ -267,12 +267,12 @@ TEST_F(PortIo, FailedQueriesWaitInsteadOfSpinning)
     };
     for (const auto& c : cases) {
         const auto start = Clock::now();
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 10; ++i) {
             DWORD errors = 0;
             COMSTAT stat{};
             ASSERT_FALSE(ClearCommError(c.handle, &errors, &stat)) << c.name;
         }
-        EXPECT_GE(Clock::now() - start, 150ms) << c.name; // about 1 ms each, not a spin
+        EXPECT_GE(Clock::now() - start, 150ms) << c.name; // as an idle query waits, not a spin
         EXPECT_EQ(GetLastError(), c.error) << c.name;
         DCB dcb{};
         EXPECT_FALSE(GetCommState(c.handle, &dcb)) << c.name;

@@ -178,10 +178,10 @@ TEST_P(EndOfScript, IsASilentLineOrAVanishedDevice)
     EXPECT_FALSE(line_->Starved());
     EXPECT_EQ(read_line(port_.get(), 3).bytes, pattern(3)); // the last bytes are read before the end
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i)
+    const double start = clock_ms();
+    for (int i = 0; i < 20; ++i)
         EXPECT_EQ(queued(port_.get()), GetParam().vanish ? kMaxDword : 0u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms); // about 1 ms each, not a spin
+    EXPECT_GE(clock_ms() - start, 600.0); // as an idle query waits, 50 ms of the clock, not a spin
     EXPECT_TRUE(line_->Starved());
 
     const ScriptedRead r = read_line(port_.get(), 3);

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "docview.h"
+#include "idle_activity.h"
 #include "resources.h"
 #include "wnd_private.h"
 
@@ -145,8 +146,8 @@ struct CFrameWnd::State {
     std::vector<CControlBar*> bars;
     std::vector<CView*> views;
     QMetaObject::Connection idle;
-    QPointer<QTimer> idleTimer; // coalesces the idle updates
-    bool idleUpdated = false;   // the loop's next idle moment follows our own update
+    QPointer<QTimer> idleTimer;     // coalesces the idle updates
+    std::uint64_t activitySeen = 0; // CommandActivity() at the last idle update
     DWORD dockStyle = 0;
     bool updating = false;
 };
@@ -204,27 +205,26 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, CCreate
             BuildAccelerators(*table);
     }
     // The toolbar and status panes follow their commands when the event loop
-    // goes idle, at most a few times a second: a busy line makes the loop go
-    // idle after every hand-off, and updating every item each time would cost
-    // more than the hand-off itself.
+    // goes idle after something that may have changed them (idle_activity.h),
+    // at most a few times a second: a busy line makes the loop go idle after
+    // every hand-off, and updating every item each time would cost more than
+    // the hand-off itself. A quiet station is not woken for them at all.
     m_state->idleTimer = new QTimer(main);
     m_state->idleTimer->setSingleShot(true);
     m_state->idleTimer->setInterval(kIdleUpdateMs);
+    m_state->activitySeen = CommandActivity();
     QObject::connect(m_state->idleTimer, &QTimer::timeout, main, [main, state = m_state.get()] {
         if (CFrameWnd* frame = FrameOf(main)) { // the state lives as long as its frame
+            state->activitySeen = CommandActivity();
             frame->OnIdleUpdateCmdUI();
-            state->idleUpdated = true;
         }
     });
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        m_state->idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, main,
-                                         [state = m_state.get()] {
-                                             // An idle moment that only follows our update needs no other.
-                                             if (std::exchange(state->idleUpdated, false))
-                                                 return;
-                                             if (state->idleTimer && !state->idleTimer->isActive())
-                                                 state->idleTimer->start();
-                                         });
+        m_state->idle =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, main, [state = m_state.get()] {
+                if (state->activitySeen != CommandActivity() && state->idleTimer && !state->idleTimer->isActive())
+                    state->idleTimer->start();
+            });
 
     m_pCreateContext = pContext;
     const auto alive = WndPrivate::AliveToken(*this);
@@ -537,6 +537,7 @@ BOOL CFrameWnd::ExecuteCommand(UINT nID)
     ui.DoUpdate(this, TRUE);
     if (ui.m_bEnableChanged && !ui.m_bEnabled)
         return FALSE;
+    NoteCommandActivity();
     return OnCmdMsg(nID, nullptr);
 }
 
