@@ -4,7 +4,9 @@
 // is a device path (/dev/ttyUSB0, /dev/serial/by-id/..., /dev/pts/N, a link to
 // one). A name that is no terminal device opens nothing and creates nothing.
 // A port is held exclusively (TIOCEXCL and an exclusive flock, which also
-// stops root) and is in binary mode from the open on: no echo, no line
+// stops root); a device that another process already has open is refused
+// even when that process took no lock (found through /proc/*/fd, so only
+// among the processes this user may look into). It is in binary mode from the open on: no echo, no line
 // editing, no translation of bytes, no XON/XOFF until a DCB asks for it.
 //
 // GetLastError after a failure:
@@ -50,6 +52,9 @@
 #include "../framework/messages.h"
 #include "../framework/win_types.h"
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +188,22 @@ namespace nobrel::platform {
 
 // The device path a port name opens ("COM3" -> "/dev/ttyS2").
 std::string SerialDevicePath(const std::string& name);
+// Why the last CreateFileA on this thread failed, in words for the user:
+// "no such device", "permission denied (add your user to the dialout group)",
+// "held by process 812 (ModemManager)", "not a serial device", ...; empty
+// after an open that succeeded.
+std::string PortOpenFailure();
+// A GetLastError code of a call on a port, in words ("the device has gone ...").
+std::string PortErrorText(DWORD code);
+
+// Another process with a descriptor open on the character device (its
+// st_rdev), the first found under /proc; this process is not counted.
+struct PortHolder {
+    int pid = 0;
+    std::string name; // its command name (/proc/<pid>/comm)
+};
+std::optional<PortHolder> FindPortHolder(dev_t device);
+
 // Serial devices present, sorted: /dev/ttyUSB*, /dev/ttyACM*, and the links
 // /dev/serial/by-id/* whose device exists (as the link paths).
 std::vector<std::string> EnumerateSerialPorts();

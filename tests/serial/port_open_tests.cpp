@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,19 +70,21 @@ TEST_F(ScratchFolder, WhatIsNoTerminalOpensNothingAndCreatesNothing)
     const struct {
         std::string name;
         DWORD error;
+        const char* why;
     } cases[] = {
-        {file.string(), ERROR_INVALID_PARAMETER},
-        {"/dev/null", ERROR_INVALID_PARAMETER},
-        {fifo.string(), ERROR_INVALID_PARAMETER},
-        {folder_.string(), ERROR_INVALID_PARAMETER},
-        {missing.string(), ERROR_FILE_NOT_FOUND},
-        {(folder_ / "no" / "dir").string(), ERROR_FILE_NOT_FOUND},
-        {"", ERROR_FILE_NOT_FOUND},
+        {file.string(), ERROR_INVALID_PARAMETER, "not a serial device"},
+        {"/dev/null", ERROR_INVALID_PARAMETER, "not a serial device"},
+        {fifo.string(), ERROR_INVALID_PARAMETER, "not a serial device"},
+        {folder_.string(), ERROR_INVALID_PARAMETER, "not a serial device"},
+        {missing.string(), ERROR_FILE_NOT_FOUND, "no such device"},
+        {(folder_ / "no" / "dir").string(), ERROR_FILE_NOT_FOUND, "no such device"},
+        {"", ERROR_FILE_NOT_FOUND, "no such device"},
     };
     for (const auto& c : cases) {
         SetLastError(0);
         EXPECT_EQ(open_port(c.name), INVALID_HANDLE_VALUE) << c.name;
         EXPECT_EQ(GetLastError(), c.error) << c.name;
+        EXPECT_EQ(nobrel::platform::PortOpenFailure(), c.why) << c.name;
     }
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_EQ(fs::file_size(file), 4u);
@@ -127,16 +135,109 @@ TEST_F(Exclusive, OpenFromAnotherProcessFails)
 {
     PortHandle held(open_port(pty_.slave_path()));
     ASSERT_TRUE(held.valid());
+    const std::string held_by = "held by process " + std::to_string(getpid()) + " (";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const HANDLE h = open_port(pty_.slave_path());
-        _exit(h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
+        _exit(h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
+                      nobrel::platform::PortOpenFailure().rfind(held_by, 0) == 0
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A process that opens the device plainly, as a modem manager probing a new
+// adapter does: no exclusive mode, no lock.
+class PlainHolder {
+public:
+    explicit PlainHolder(const std::string& path)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_NAME, "probe-holder");
+            const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const char state = fd >= 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &state, 1);
+            pause();
+            _exit(0);
+        }
+        ::close(ready[1]);
+        char state = 0;
+        opened_ = pid_ > 0 && ::read(ready[0], &state, 1) == 1 && state == 'y';
+        ::close(ready[0]);
+    }
+    ~PlainHolder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool opened() const { return opened_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool opened_ = false;
+};
+
+TEST_F(Exclusive, ADeviceAnotherProcessHoldsWithoutALockIsRefusedAndItsHolderNamed)
+{
+    const std::size_t handles_before = nobrel::platform::OpenHandleCount();
+    {
+        PlainHolder holder(pty_.slave_path());
+        ASSERT_TRUE(holder.opened());
+        EXPECT_EQ(open_port(pty_.slave_path()), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(nobrel::platform::PortOpenFailure(),
+                  "held by process " + std::to_string(holder.pid()) + " (probe-holder)");
+        EXPECT_EQ(nobrel::platform::OpenHandleCount(), handles_before);
+    }
+    PortHandle port(open_port(pty_.slave_path())); // free again once the holder has gone
+    EXPECT_TRUE(port.valid()) << nobrel::platform::PortOpenFailure();
+    EXPECT_EQ(nobrel::platform::PortOpenFailure(), "");
+}
+
+// Run as a user outside the device's group, the open is refused and the
+// group named. Needs root to become that user.
+TEST_F(Exclusive, PermissionDeniedNamesTheGroupToJoin)
+{
+    const group* dialout = getgrnam("dialout");
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !dialout || !nobody)
+        GTEST_SKIP() << "needs root, a dialout group and a nobody user";
+    ASSERT_EQ(chown(pty_.slave_path().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(pty_.slave_path().c_str(), 0660), 0);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
+            _exit(1);
+        const bool refused = open_port(pty_.slave_path()) == INVALID_HANDLE_VALUE;
+        const std::string text = refused ? std::to_string(GetLastError()) + " " + nobrel::platform::PortOpenFailure()
+                                         : std::string("opened");
+        [[maybe_unused]] const ssize_t n = ::write(answer[1], text.data(), text.size());
+        _exit(0);
+    }
+    ::close(answer[1]);
+    char text[256] = {};
+    const ssize_t n = ::read(answer[0], text, sizeof text - 1);
+    ::close(answer[0]);
+    waitpid(child, nullptr, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_STREQ(text, "5 permission denied (add your user to the dialout group)");
 }
 
 TEST(PortEnumeration, ListsExistingDevicesSorted)
