@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include "link_display.h"
 #include "nobrel_doc.h"
 #include "signal_close.h"
 
@@ -25,9 +26,7 @@ CNobrelDoc* StationDocument()
 
 void PrintStatus()
 {
-    const CNobrelDoc* pDoc = StationDocument();
-    const std::string line =
-        pDoc ? StatusLine(pDoc->m_nTelemetryFrames, pDoc->m_timeLastLog, pDoc->m_nLogLines) : StatusLine(0, CTime(), 0);
+    const std::string line = StatusLine(StatusFields(StationDocument()));
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     // Standard output is a pipe under a service manager: each line goes out at once.
@@ -54,17 +53,30 @@ void BeginHeadless(int nStatusSeconds)
     SetBeforeSignalClose(&PrintStatus);
 }
 
-std::string StatusLine(DWORD nFrames, const CTime& lastUpdate, DWORD nLogLines)
+std::string StatusLine(const std::vector<std::string>& fields)
 {
+    std::string line = "nobrel:";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        line += (i == 0 ? " " : ", ") + fields[i];
+    return line;
+}
+
+std::vector<std::string> StatusFields(const CNobrelDoc* pDoc)
+{
+    const CTime lastUpdate = pDoc ? pDoc->m_timeLastLog : CTime();
     char when[32] = "none";
     if (lastUpdate.GetTime() != 0) {
         const std::tm local = lastUpdate.Local();
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
     }
-    char line[128];
-    std::snprintf(line, sizeof line, "nobrel: %lu frames, last update %s, %lu log lines",
-                  static_cast<unsigned long>(nFrames), when, static_cast<unsigned long>(nLogLines));
-    return line;
+    const DWORD nFrames = pDoc ? pDoc->m_link.Counts().n[LINK_TELEMETRY] : 0;
+    std::vector<std::string> fields{std::to_string(nFrames) + " frames", std::string("last update ") + when,
+                                    std::to_string(pDoc ? pDoc->m_nLogLines : 0) + " log lines"};
+    if (pDoc) {
+        const std::vector<std::string> link = LinkStatusFields(pDoc->m_link);
+        fields.insert(fields.end(), link.begin(), link.end());
+    }
+    return fields;
 }
 
 } // namespace nobrel::app

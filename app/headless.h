@@ -10,6 +10,9 @@
 #include "win_types.h"
 
 #include <string>
+#include <vector>
+
+class CNobrelDoc;
 
 namespace nobrel::app {
 
@@ -22,8 +25,12 @@ void UseOffscreenPlatform();
 // Once the QApplication exists and before the document is built.
 void BeginHeadless(int nStatusSeconds);
 
-// "nobrel: 1234 frames, last update 2026-12-22 03:14:05, 812 log lines";
-// "last update none" before the first log line. Local time.
-std::string StatusLine(DWORD nFrames, const CTime& lastUpdate, DWORD nLogLines);
+// "nobrel: " and the fields, a comma and a space between them.
+std::string StatusLine(const std::vector<std::string>& fields);
+// "1234 frames" (decoded), "last update 2026-12-22 03:14:05" (of the log, local
+// time; "none" before the first line), "812 log lines", then the line's
+// state and counters (LinkStatusFields). Without a document, the first three
+// with nothing counted.
+std::vector<std::string> StatusFields(const CNobrelDoc* pDoc);
 
 } // namespace nobrel::app

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "history_panes.h"
 #include "image_viewer_host.h"
+#include "link_display.h"
 #include "nobrel_doc.h"
 #include "nobrel_view.h"
 
@@ -26,7 +27,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_LINK, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+
+// Once a second: keeps the line up and shows its state.
+constexpr UINT_PTR kLinkTimer = 1;
 
 } // namespace
 
@@ -67,7 +71,30 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_pImageDoc = m_pStationView ? m_pStationView->GetDocument() : nullptr;
     if (m_pImageDoc)
         m_pImageDoc->m_pImageListener = m_pImageViewer.get();
+    SetTimer(kLinkTimer, 1000, nullptr);
+    ShowLink();
     return 0;
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kLinkTimer) {
+        CFrameWnd::OnTimer(nIDEvent);
+        return;
+    }
+    if (m_pStationView)
+        m_pStationView->GetDocument()->KeepLineUp();
+    ShowLink();
+}
+
+void CMainFrame::ShowLink()
+{
+    const CNobrelDoc* pDoc = m_pStationView ? m_pStationView->GetDocument() : nullptr;
+    const int nPane = m_wndStatusBar.CommandToIndex(ID_INDICATOR_LINK);
+    if (!pDoc || nPane < 0)
+        return;
+    m_wndStatusBar.SetPaneText(nPane, pDoc->m_link.PaneText().c_str());
+    m_wndStatusBar.SetTipText(nPane, LinkTip(pDoc->m_link).c_str());
 }
 
 BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)

@@ -23,6 +23,7 @@ public:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;
+    void OnTimer(UINT_PTR nIDEvent) override;
 
     void OnFileCapture();
     void OnUpdateFileCapture(CCmdUI* pCmdUI);
@@ -39,6 +40,9 @@ public:
     std::unique_ptr<CImageViewerHost> m_pImageViewer;
 
 private:
+    // The line's pane (and the Health panel's Link section) from the document.
+    void ShowLink();
+
     // The station view, kept when the frame creates it: the reader's
     // hand-offs reach it whichever view is active (print preview included).
     CNobrelView* m_pStationView = nullptr;

@@ -10,7 +10,7 @@
 CCommSettingsDlg::CCommSettingsDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
 
 BEGIN_MESSAGE_MAP(CCommSettingsDlg, CDialog)
-    ON_BN_CLICKED(IDC_PORT_SETTINGS, OnPortSettings)
+ON_BN_CLICKED(IDC_PORT_SETTINGS, OnPortSettings)
 END_MESSAGE_MAP()
 
 BOOL CCommSettingsDlg::OnInitDialog()
@@ -39,6 +39,7 @@ void CCommSettingsDlg::OnPortSettings()
 {
     m_hPort = OpenStationPort(m_strPort);
     if (m_hPort == INVALID_HANDLE_VALUE) {
+        TellPortProblem(m_strPort, nobrel::platform::PortOpenFailure());
         MessageBoxA(nullptr, "Unable to reserve communications port!", "Port Unavailable", MB_OK | MB_ICONERROR);
         return;
     }

@@ -35,10 +35,12 @@ BOOL CNobrelDoc::OpenCommPort()
         LoadCommSettings();
     m_hComm = OpenStationPort(m_strPort);
     if (m_hComm == INVALID_HANDLE_VALUE) {
+        m_link.OnOpenFailed(m_strPort, GetLastError(), nobrel::platform::PortOpenFailure());
         m_bPortReady = 0;
         MessageBoxA(nullptr, "Unable to reserve communications port!", "Port Unavailable", MB_OK | MB_ICONERROR);
         return m_bPortReady;
     }
+    m_link.OnOpened(m_strPort);
     SetPortTimeouts();
     if (SetCommState(m_hComm, &m_dcb)) {
         m_bPortReady = 1;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+class CStationLink;
 class CWnd;
 
 // Posted by the reader to the main window, both parameters 0.
@@ -29,6 +30,7 @@ struct ReaderParams {
     BYTE* pBuffer; // RX_BUFFER_SIZE bytes
     DWORD* pLength;
     CString* pUptime;
+    CStationLink* pLink; // counts what the reader hears, takes its report of a device gone
 };
 
 UINT ReaderThreadProc(LPVOID pParam);

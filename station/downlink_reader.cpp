@@ -4,9 +4,11 @@
 
 #include "clock.h"
 #include "serial.h"
+#include "station_link.h"
 #include "wnd.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -28,16 +30,20 @@ private:
     bool Running() const { return m_p.pRun->load() == 1; }
     DWORD Poll();
     bool WaitForLeadByte();
-    // Waits until nBytes are queued; false when the item ends (stopped or timed out).
+    // Waits until nBytes are queued; false when the item ends (stopped or
+    // timed out, which drops the frame as short).
     bool WaitForQueued(DWORD nBytes);
+    void TellLoss();
     // One read into the frame buffer at nOffset; false when it failed (and was reported).
     bool Read(DWORD nOffset, DWORD nBytes, DWORD* pnRead);
     void OnTelemetryLead();
     void OnUptimeLead();
+    void StrayByte();
     void HandOff(DWORD nBytes, UINT message);
 
     ReaderParams m_p;
     HWND m_hWnd;
+    bool m_bLossTold = false; // this run has shown the box for a device gone
     BYTE m_frame[RX_BUFFER_SIZE];
 };
 
@@ -45,9 +51,23 @@ DWORD CDownlinkReader::Poll()
 {
     DWORD dwErrors = 0;
     COMSTAT stat{};
-    if (!ClearCommError(*m_p.pComm, &dwErrors, &stat))
-        return 0;
-    return stat.cbInQue;
+    if (ClearCommError(*m_p.pComm, &dwErrors, &stat))
+        return stat.cbInQue;
+    // A device that has gone fails every poll from then on: once is news.
+    if (GetLastError() == ERROR_NOT_READY) {
+        m_p.pLink->OnDeviceGone(ERROR_NOT_READY);
+        if (Running())
+            TellLoss();
+    }
+    return 0;
+}
+
+// Each loss of the device is told once, however it shows.
+void CDownlinkReader::TellLoss()
+{
+    if (std::exchange(m_bLossTold, true))
+        return;
+    MessageBoxA(nullptr, "Error Reading Port!!!", "Communications Error", MB_OK | MB_ICONERROR);
 }
 
 bool CDownlinkReader::WaitForLeadByte()
@@ -74,7 +94,11 @@ bool CDownlinkReader::WaitForQueued(DWORD nBytes)
         queued = Poll();
         Sleep(0);
     }
-    return Running() && elapsed < 1;
+    if (!Running())
+        return false;
+    if (elapsed >= 1)
+        m_p.pLink->Count(LINK_SHORT);
+    return elapsed < 1;
 }
 
 bool CDownlinkReader::Read(DWORD nOffset, DWORD nBytes, DWORD* pnRead)
@@ -83,8 +107,16 @@ bool CDownlinkReader::Read(DWORD nOffset, DWORD nBytes, DWORD* pnRead)
     if (ReadFile(*m_p.pComm, m_frame + nOffset, nBytes, pnRead, nullptr))
         return true;
     // A read abandoned because the reader is being stopped is no error.
-    if (Running())
+    if (!Running())
+        return false;
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_NOT_READY) {
+        m_p.pLink->OnDeviceGone(dwError);
+        TellLoss();
+    } else {
+        m_p.pLink->OnReadFailed(dwError);
         MessageBoxA(nullptr, "Error Reading Port!!!", "Communications Error", MB_OK | MB_ICONERROR);
+    }
     return false;
 }
 
@@ -103,20 +135,26 @@ void CDownlinkReader::Run()
         else if (m_frame[0] == LEAD_UPTIME)
             OnUptimeLead();
         else
-            HandOff(1, WM_DOWNLINK_RAW);
+            StrayByte();
     }
 }
 
 void CDownlinkReader::OnTelemetryLead()
 {
     DWORD nRead = 0;
-    if (!WaitForQueued(2) || !Read(0, 2, &nRead) || nRead != 2)
+    if (!WaitForQueued(2) || !Read(0, 2, &nRead))
         return;
+    if (nRead != 2) {
+        m_p.pLink->Count(LINK_SHORT);
+        return;
+    }
     const DWORD nLength = m_frame[0] + 256u * m_frame[1];
     // Longer than the buffers: dropped; its payload is read as stray bytes
     // until a lead byte starts a new item.
-    if (nLength > RX_BUFFER_SIZE)
+    if (nLength > RX_BUFFER_SIZE) {
+        m_p.pLink->Count(LINK_OVERSIZED);
         return;
+    }
     // A frame without payload has nothing to wait for, but is handed off only
     // while the reader runs, as every other frame.
     if (nLength == 0 ? !Running() : (!WaitForQueued(nLength) || !Read(0, nLength, &nRead)))
@@ -127,13 +165,25 @@ void CDownlinkReader::OnTelemetryLead()
 void CDownlinkReader::OnUptimeLead()
 {
     DWORD nRead = 0;
-    if (!Read(1, UPTIME_BODY, &nRead) || nRead != UPTIME_BODY)
-        return; // a short uptime frame is lost
+    if (!Read(1, UPTIME_BODY, &nRead))
+        return;
+    if (nRead != UPTIME_BODY) {
+        m_p.pLink->Count(LINK_SHORT); // lost
+        return;
+    }
     const char* pText = reinterpret_cast<const char*>(m_frame + UPTIME_TEXT_FIRST);
     const CString strUptime(pText, static_cast<int>(strnlen(pText, UPTIME_TEXT_SIZE)));
     m_p.pLock->Lock();
     *m_p.pUptime = strUptime;
     m_p.pLock->Unlock();
+    m_p.pLink->Count(LINK_UPTIME);
+    m_p.pLink->NoteFrame();
+}
+
+void CDownlinkReader::StrayByte()
+{
+    m_p.pLink->Count(LINK_STRAY);
+    HandOff(1, WM_DOWNLINK_RAW);
 }
 
 void CDownlinkReader::HandOff(DWORD nBytes, UINT message)

@@ -35,6 +35,7 @@ CNobrelDoc::CNobrelDoc()
     m_bSettingsDirty = 0;
     m_bPortReady = 0;
     LoadCommSettings();
+    m_link.m_nReconnectSeconds = ReadReconnectSeconds();
     OpenCommPort();
 }
 

@@ -7,6 +7,7 @@
 #include "docview.h"
 #include "downlink.h"
 #include "serial.h"
+#include "station_link.h"
 #include "telemetry_record.h"
 #include "thread.h"
 
@@ -33,6 +34,12 @@ public:
     BOOL OpenCommPort();
     void SetPortTimeouts();
     BOOL RetrieveImage(int nImage);
+    // Brings a line that is down back, as the communications command does:
+    // reader stopped, port closed and opened again with m_dcb and the
+    // time-outs, reader started. Called about once a second by the main frame;
+    // it does nothing while a command has the port (the reader is stopped
+    // then), while the line is open, or before the next try is due.
+    void KeepLineUp();
 
     TelemetryRecord m_telemetry;
     CWinThread* m_pReaderThread = nullptr;
@@ -49,8 +56,9 @@ public:
     BOOL m_bPortReady = 0;
     CString m_strUptime;
     CString m_strLogFile;
-    // For the unattended status line: frames decoded and log lines written this run.
-    DWORD m_nTelemetryFrames = 0;
+    // The line's state and what the reader has heard since the start.
+    CStationLink m_link;
+    // For the unattended status line: log lines written this run.
     DWORD m_nLogLines = 0;
     CTime m_timeLastLog;
     // Told of every block cycle of an image transfer (the image viewer); may be null.
@@ -68,3 +76,6 @@ public:
 
 // Opens a port as the station does: read and write, exclusive, existing only.
 HANDLE OpenStationPort(const CString& strPort);
+// [Link] ReconnectSeconds: seconds between tries to open a port that is
+// down, 0 for never; a value that is negative or no number reads as 2.
+int ReadReconnectSeconds();

@@ -27,10 +27,13 @@ void CNobrelView::OnEditCommunications()
         }
     }
     pDoc->m_hComm = OpenStationPort(pDoc->m_strPort);
-    if (pDoc->m_hComm == INVALID_HANDLE_VALUE)
+    if (pDoc->m_hComm == INVALID_HANDLE_VALUE) {
+        pDoc->m_link.OnOpenFailed(pDoc->m_strPort, GetLastError(), nobrel::platform::PortOpenFailure());
         MessageBoxA(nullptr, "Unable to reserve communications port!", "Port Unavailable", MB_OK | MB_ICONERROR);
-    else
+    } else {
+        pDoc->m_link.OnOpened(pDoc->m_strPort);
         SetCommState(pDoc->m_hComm, &pDoc->m_dcb);
+    }
     pDoc->StartReader();
 }
 

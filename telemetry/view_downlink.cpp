@@ -14,8 +14,18 @@ void CNobrelView::OnDownlinkTelemetry()
         nLength = RX_BUFFER_SIZE;
     std::memcpy(frame, pDoc->m_rxBuffer, nLength);
     pDoc->m_csRx.Unlock();
-    DecodeTelemetryFrame(frame, nLength, pDoc->m_telemetry);
-    ++pDoc->m_nTelemetryFrames;
+    switch (DecodeTelemetryFrame(frame, nLength, pDoc->m_telemetry)) {
+    case TELEMETRY_DECODED:
+        pDoc->m_link.Count(LINK_TELEMETRY);
+        pDoc->m_link.NoteFrame();
+        break;
+    case TELEMETRY_SHORT:
+        pDoc->m_link.Count(LINK_SHORT);
+        break;
+    case TELEMETRY_UNKNOWN_KIND:
+        pDoc->m_link.Count(LINK_UNKNOWN_KIND);
+        break;
+    }
     pDoc->m_bNewTelemetry = 1;
     pDoc->m_bFramePending = 0;
 }

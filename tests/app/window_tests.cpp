@@ -141,10 +141,10 @@ TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
         }
     }
 
-    const UINT panes[] = {0, 59137, 59138, 59139};
+    const UINT panes[] = {0, ID_INDICATOR_LINK, 59137, 59138, 59139};
     CStatusBar& status = Frame()->m_wndStatusBar;
-    ASSERT_EQ(status.GetCount(), 4);
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(status.GetCount(), 5);
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(status.GetItemID(i), panes[i]) << i;
 }
 

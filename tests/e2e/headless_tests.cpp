@@ -297,6 +297,8 @@ TEST_F(Headless, TheReadmesHandWrittenSettingsLogEveryByte)
         Program nobrel;
         nobrel.StartNobrel(m_home, {"--headless", "--log", QString::fromStdString(m_home.Path("pass.tlm"))});
         ASSERT_TRUE(nobrel.WaitForOpen(m_pht.SlavePath())) << nobrel.Err();
+        // The line settings (XON/XOFF among them) follow the open in a few milliseconds.
+        std::this_thread::sleep_for(200ms);
         m_pht.Send(phtsim::MainVoltageFrame(0x1311)); // 05 05 00 02 11 13 00 00
         m_pht.Send(phtsim::MainCurrentFrame(0x1113));
         m_pht.Send(phtsim::ImagesAvailableFrame(3));

@@ -3,7 +3,6 @@
 #include "app.h"
 #include "clock.h"
 
-
 namespace nobrel::test {
 
 void StationTest::SetUp()
@@ -20,7 +19,14 @@ void StationTest::TearDown()
 
 void StationTest::OpenStation()
 {
-    WriteCommSettings(m_pht->SlavePath());
+    OpenStation(m_pht->SlavePath(), "");
+}
+
+void StationTest::OpenStation(const std::string& strPort, const std::string& strMoreSettings)
+{
+    WriteCommSettings(strPort);
+    if (!strMoreSettings.empty())
+        WriteSettings(ReadSettings() + strMoreSettings);
     m_pDoc = new CNobrelDoc;
     m_consumer = std::make_unique<HandoffConsumer>(*m_pDoc);
     AfxGetApp()->m_pMainWnd = m_consumer.get();
@@ -40,6 +46,5 @@ bool StationTest::WaitForHandoffs(std::size_t n, std::chrono::milliseconds timeo
 {
     return PumpUntil([&] { return m_consumer->m_handoffs.size() >= n; }, timeout);
 }
-
 
 } // namespace nobrel::test

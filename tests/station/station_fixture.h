@@ -22,8 +22,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the document on settings naming the simulator's port.
+    // Builds the document on settings naming the simulator's port, or the
+    // given port with more settings after the usual ones.
     void OpenStation();
+    void OpenStation(const std::string& strPort, const std::string& strMoreSettings);
     void CloseStation();
     // Hand-offs seen so far, after pumping until there are at least n.
     bool WaitForHandoffs(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));

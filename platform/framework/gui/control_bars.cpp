@@ -272,11 +272,23 @@ CString CStatusBar::GetPaneText(int nIndex) const
     return pane ? FromQt(pane->text()) : CString();
 }
 
+BOOL CStatusBar::SetTipText(int nIndex, LPCSTR lpszTipText)
+{
+    QLabel* pane = Pane(GetWidget(), nIndex);
+    if (!pane)
+        return FALSE;
+    const QString tip = ToQt(lpszTipText);
+    if (pane->toolTip() != tip)
+        pane->setToolTip(tip);
+    return TRUE;
+}
+
 void CStatusBar::OnUpdateCmdUI(CFrameWnd*, BOOL)
 {
     for (int i = 0; i < GetCount(); ++i) {
         const UINT nID = m_ids[static_cast<std::size_t>(i)];
-        if (nID == ID_SEPARATOR)
+        // The program's own panes are its to fill.
+        if (nID < ID_INDICATOR_EXT || nID > ID_INDICATOR_REC)
             continue;
         const BOOL bOn = g_keyLockProvider ? g_keyLockProvider(nID) : FALSE;
         SetPaneText(i, bOn ? static_cast<LPCSTR>(AfxLoadString(nID)) : "");

@@ -266,14 +266,18 @@ public:
     ~CStatusBar() override;
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
                 UINT nID = AFX_IDW_STATUS_BAR);
-    // Pane 0 (ID_SEPARATOR) is the message pane; the others show their
-    // string ("CAP") while the key lock is on, else nothing.
+    // Pane 0 (ID_SEPARATOR) is the message pane; the key-lock panes
+    // (ID_INDICATOR_EXT..ID_INDICATOR_REC) show their string ("CAP") while
+    // the lock is on, else nothing; any other pane holds what the program
+    // sets, at least as wide as its string.
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
     int GetCount() const { return static_cast<int>(m_ids.size()); }
     UINT GetItemID(int nIndex) const;
     int CommandToIndex(UINT nIDFind) const;
     BOOL SetPaneText(int nIndex, LPCSTR lpszNewText, BOOL bUpdate = TRUE);
     CString GetPaneText(int nIndex) const;
+    // The tooltip of a pane.
+    BOOL SetTipText(int nIndex, LPCSTR lpszTipText);
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
 
 private:

@@ -1,0 +1,66 @@
+#include "link_display.h"
+
+#include <ctime>
+
+namespace {
+
+struct CounterName {
+    LinkCounter counter;
+    const char* label;  // in the Health panel
+    const char* status; // in the status line, after the number
+};
+
+// LINK_TELEMETRY leads the status line as "N frames" already.
+constexpr CounterName kCounters[] = {
+    {LINK_TELEMETRY, "Telemetry frames decoded", nullptr},
+    {LINK_UPTIME, "Uptime frames", "uptime frames"},
+    {LINK_STRAY, "Stray bytes", "stray bytes"},
+    {LINK_OVERSIZED, "Frames dropped as oversized", "oversized"},
+    {LINK_SHORT, "Short frames", "short"},
+    {LINK_UNKNOWN_KIND, "Frames of unknown kind", "of unknown kind"},
+    {LINK_SUSPECT, "Suspect values", "suspect values"},
+};
+
+std::string UtcTime(std::time_t t)
+{
+    if (t == 0)
+        return "none";
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+} // namespace
+
+std::vector<CLinkRow> LinkRows(const CStationLink& link)
+{
+    std::vector<CLinkRow> rows{{"Port", link.Port().str()}, {"State", link.StateText()}};
+    if (!link.Why().empty())
+        rows.push_back({"Why", link.Why()});
+    const LinkCounts counts = link.Counts();
+    for (const CounterName& c : kCounters)
+        rows.push_back({c.label, std::to_string(counts.n[c.counter])});
+    rows.push_back({"Last frame", UtcTime(counts.timeLastFrame)});
+    return rows;
+}
+
+std::string LinkTip(const CStationLink& link)
+{
+    std::string tip = link.Port().str() + ": " + link.StateText();
+    if (!link.Why().empty())
+        tip += " (" + link.Why() + ")";
+    return tip;
+}
+
+std::vector<std::string> LinkStatusFields(const CStationLink& link)
+{
+    const std::string name = link.ShortName().empty() ? std::string("no port") : link.ShortName();
+    std::vector<std::string> fields{"line " + name + " " + link.StateText()};
+    const LinkCounts counts = link.Counts();
+    for (const CounterName& c : kCounters)
+        if (c.status)
+            fields.push_back(std::to_string(counts.n[c.counter]) + " " + c.status);
+    return fields;
+}

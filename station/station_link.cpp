@@ -1,0 +1,171 @@
+#include "station_link.h"
+
+#include "serial.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string UtcClock(const CTime& time)
+{
+    const std::time_t t = time.GetTime();
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &utc);
+    return text;
+}
+
+LinkState StateOf(DWORD dwError)
+{
+    switch (dwError) {
+    case ERROR_SHARING_VIOLATION:
+        return LINK_BUSY;
+    case ERROR_ACCESS_DENIED:
+        return LINK_NO_PERMISSION;
+    default:
+        return LINK_WAITING;
+    }
+}
+
+} // namespace
+
+std::string PortShortName(const CString& strPort)
+{
+    const std::string name = strPort.str();
+    if (nobrel::platform::SerialDevicePath(name) != name)
+        return name; // COM1..COM9, as the user knows them
+    std::error_code error;
+    const std::filesystem::path device = std::filesystem::canonical(name, error);
+    if (error)
+        return std::filesystem::path(name).filename().string();
+    // A pseudo-terminal's number alone would say little.
+    if (device.parent_path() == "/dev/pts")
+        return "pts/" + device.filename().string();
+    return device.filename().string();
+}
+
+void TellPortProblem(const CString& strPort, const std::string& strText)
+{
+    std::fprintf(stderr, "nobrel: %s: %s\n", static_cast<LPCSTR>(strPort), strText.c_str());
+    std::fflush(stderr);
+}
+
+void CStationLink::Count(LinkCounter counter, DWORD nHowMany)
+{
+    m_n[counter].fetch_add(nHowMany, std::memory_order_relaxed);
+}
+
+void CStationLink::NoteFrame()
+{
+    m_timeLastFrame.store(CTime::GetCurrentTime().GetTime(), std::memory_order_relaxed);
+}
+
+LinkCounts CStationLink::Counts() const
+{
+    LinkCounts counts;
+    for (int i = 0; i < LINK_COUNTERS; ++i)
+        counts.n[i] = m_n[i].load(std::memory_order_relaxed);
+    counts.timeLastFrame = m_timeLastFrame.load(std::memory_order_relaxed);
+    return counts;
+}
+
+void CStationLink::OnReadFailed(DWORD dwError)
+{
+    Tell("read failed: " + nobrel::platform::PortErrorText(dwError));
+}
+
+void CStationLink::OnOpened(const CString& strPort)
+{
+    m_strPort = strPort;
+    m_strShortName = PortShortName(strPort);
+    if (m_bDown == 1)
+        Tell("the line is back");
+    m_state = LINK_OPEN;
+    m_timeSince = CTime::GetCurrentTime();
+    m_strWhy.clear();
+    m_strToldWhy.clear();
+    m_bDown = 0;
+    m_dwGone.store(0);
+}
+
+void CStationLink::OnOpenFailed(const CString& strPort, DWORD dwError, const std::string& strWhy)
+{
+    if (strPort != m_strPort || m_strShortName.empty())
+        m_strShortName = PortShortName(strPort);
+    m_strPort = strPort;
+    Enter(StateOf(dwError), strWhy);
+}
+
+BOOL CStationLink::TakeDeviceGone(DWORD& dwError)
+{
+    dwError = m_dwGone.exchange(0);
+    return dwError != 0 ? TRUE : FALSE;
+}
+
+void CStationLink::OnLost(DWORD dwError)
+{
+    Enter(LINK_WAITING, nobrel::platform::PortErrorText(dwError));
+    m_timeLastTry = CTime(); // the first try at once
+}
+
+void CStationLink::Enter(LinkState state, const std::string& strWhy)
+{
+    const CTime now = CTime::GetCurrentTime();
+    if (m_bDown == 0)
+        m_timeSince = now;
+    m_state = state;
+    m_timeLastTry = now;
+    m_strWhy = strWhy;
+    m_bDown = 1;
+    // Once for each cause, not at every try.
+    if (strWhy != m_strToldWhy) {
+        Tell(strWhy);
+        m_strToldWhy = strWhy;
+    }
+}
+
+BOOL CStationLink::RetryDue() const
+{
+    if (m_state == LINK_OPEN || m_nReconnectSeconds <= 0)
+        return FALSE;
+    return m_timeLastTry.GetTime() == 0 || CTime::GetCurrentTime() - m_timeLastTry >= m_nReconnectSeconds;
+}
+
+std::string CStationLink::StateText() const
+{
+    switch (m_state) {
+    case LINK_OPEN:
+        return "open";
+    case LINK_BUSY:
+        return "busy";
+    case LINK_NO_PERMISSION:
+        return "no permission";
+    case LINK_WAITING:
+        break;
+    }
+    return "waiting for the device since " + UtcClock(m_timeSince) + " UTC";
+}
+
+std::string CStationLink::PaneText() const
+{
+    const std::string name = m_strShortName.empty() ? std::string("no port") : m_strShortName;
+    switch (m_state) {
+    case LINK_OPEN:
+        return name;
+    case LINK_BUSY:
+        return name + " busy";
+    case LINK_NO_PERMISSION:
+        return name + " no permission";
+    case LINK_WAITING:
+        break;
+    }
+    return name + " no line";
+}
+
+void CStationLink::Tell(const std::string& strText) const
+{
+    TellPortProblem(m_strPort, strText);
+}
