@@ -192,16 +192,73 @@ TEST(PhtsimProgram, PrintsItsPathThenPlaysALivingPassUntilSigterm)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
+// True once the station's side of the line has hung up (the device has gone).
+bool HungUp(const StationSide& station, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{station.Fd(), POLLIN, 0};
+        if (::poll(&p, 1, 50) == 1 && (p.revents & POLLHUP))
+            return true;
+        std::uint8_t chunk[4096];
+        while (::read(station.Fd(), chunk, sizeof chunk) > 0) {
+        }
+    }
+    return false;
+}
+
+TEST(PhtsimProgram, ReplugDropsTheLineAndBringsItBackAtTheLinkAsAnotherDevice)
+{
+    const char* env = std::getenv("NOBREL_TEST_TMP");
+    const std::filesystem::path folder = env ? env : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path link = folder / "pht_replug";
+
+    Program program({"--rate", "40", "--link", link.string(), "--replug", "0.8", "--away", "0.5"});
+    const std::string first = program.FirstLine();
+    ASSERT_TRUE(first.starts_with("/dev/pts/")) << first;
+    std::string previous = first;
+    for (int plug = 0; plug < 2; ++plug) {
+        StationSide station(link.string());
+        EXPECT_FALSE(Split(station.Read(1 << 16, 300ms)).payloads.empty()) << "no telemetry on plug " << plug;
+        ASSERT_TRUE(HungUp(station, 3s)) << "the line never dropped";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+        const auto back = std::chrono::steady_clock::now() + 3s;
+        while (!std::filesystem::exists(link) && std::chrono::steady_clock::now() < back)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(std::filesystem::exists(link)) << "the line never came back";
+        const std::string target = std::filesystem::read_symlink(link).string();
+        EXPECT_NE(target, previous); // another device, as a replugged adapter may be
+        previous = target;
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    const std::string told = program.Errors();
+    EXPECT_NE(told.find("phtsim: line pulled, back in 0.5 s\n"), std::string::npos) << told;
+    EXPECT_NE(told.find("phtsim: line back at " + link.string() + " (/dev/pts/"), std::string::npos) << told;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
 TEST(PhtsimProgram, ExplainsEveryOptionAndRefusesBadOnes)
 {
     Program help({"--help"});
     EXPECT_EQ(help.Wait(), 0);
     const std::string text = help.Output();
-    for (const char* option : {"--link", "--rate", "--noise", "--images", "--seed", "--line-rate", "--help"})
+    for (const char* option :
+         {"--link", "--rate", "--noise", "--images", "--seed", "--line-rate", "--replug", "--away", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--noise", "4"}, {"--rate", "0"}, {"--rate", "fast"}, {"--seed"}, {"--bogus"}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--noise", "4"},
+                                               {"--rate", "0"},
+                                               {"--rate", "fast"},
+                                               {"--seed"},
+                                               {"--bogus"},
+                                               {"--replug", "5"},
+                                               {"--replug", "0", "--link", "/tmp/x"},
+                                               {"--away", "1"},
+                                               {"--replug", "5", "--away", "-1", "--link", "/tmp/x"},
+                                               {"--replug", "5", "--link", "/tmp/x", "--replay", "/tmp/y"}}) {
         Program program(bad);
         EXPECT_EQ(program.Wait(), 2) << bad[0];
         EXPECT_NE(program.Errors().find("phtsim:"), std::string::npos) << bad[0];

@@ -53,12 +53,13 @@ private:
 
 } // namespace
 
-void PlayLivingPass(Terminal& terminal, const Options& options, const sigset_t& stop_signals)
+void PlayLivingPass(ReplugLine& line, const Options& options, const sigset_t& stop_signals)
 {
     const std::uint32_t seed = options.seed ? *options.seed : std::random_device{}();
-    SatelliteModel satellite(seed, static_cast<std::uint8_t>(terminal.Images().Count()));
+    SatelliteModel satellite(seed, static_cast<std::uint8_t>(line.Current().Images().Count()));
     LineNoise noise(options.noise, seed ^ 0x9E3779B9u);
     ExchangeReporter reporter;
+    const Terminal* reported = &line.Current();
 
     const auto start = Clock::now();
     const auto frame_interval =
@@ -67,9 +68,15 @@ void PlayLivingPass(Terminal& terminal, const Options& options, const sigset_t& 
     auto next_uptime = start;
     for (;;) {
         const auto now = Clock::now();
+        line.Tick(now);
+        Terminal& terminal = line.Current();
+        if (&terminal != reported) { // a replugged line: its exchanges count from nothing
+            reporter = ExchangeReporter();
+            reported = &terminal;
+        }
         satellite.Advance(std::chrono::duration<double>(now - start).count());
         reporter.Report(terminal.Stats());
-        const bool may_send = !terminal.ExchangeActive() && terminal.PendingBytes() < kMaxBacklog;
+        const bool may_send = line.Plugged() && !terminal.ExchangeActive() && terminal.PendingBytes() < kMaxBacklog;
         if (now >= next_uptime) {
             if (may_send)
                 terminal.Play(noise.Carry(UptimeFrame(satellite.Uptime())));
@@ -81,7 +88,9 @@ void PlayLivingPass(Terminal& terminal, const Options& options, const sigset_t& 
             next_frame = std::max(next_frame + frame_interval, now - frame_interval);
         }
         // Wake at least a few times a second so exchange news is told promptly.
-        const auto deadline = std::min({next_frame, next_uptime, now + std::chrono::milliseconds(250)});
+        auto deadline = std::min({next_frame, next_uptime, now + std::chrono::milliseconds(250)});
+        if (const auto change = line.NextChange())
+            deadline = std::min(deadline, *change);
         if (!SleepUntil(deadline, stop_signals))
             return;
     }

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "options.h"
-#include "phtsim/terminal.h"
+#include "replug.h"
 
 #include <csignal>
 
 namespace phtsim::cli {
 
 // `stop_signals` must be blocked in every thread; returns once one is pending.
-void PlayLivingPass(Terminal& terminal, const Options& options, const sigset_t& stop_signals);
+void PlayLivingPass(ReplugLine& line, const Options& options, const sigset_t& stop_signals);
 
 } // namespace phtsim::cli

@@ -1,8 +1,8 @@
 // phtsim: the PHT ground terminal on a pseudo-terminal, for trying the station by hand.
-#include "line_noise.h"
 #include "living_pass.h"
 #include "options.h"
 #include "replay.h"
+#include "replug.h"
 
 #include <csignal>
 #include <exception>
@@ -49,19 +49,11 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     try {
-        phtsim::Terminal terminal;
-        if (options.link)
-            terminal.Link(*options.link);
-        terminal.SetImages(options.images ? phtsim::ImageStore::FromFolder(*options.images)
-                                          : phtsim::ImageStore::Generated(4));
-        phtsim::ExchangeOptions exchange;
-        exchange.line_rate = options.line_rate;
-        exchange.faults = phtsim::cli::ImageNoise(options.noise, options.seed ? *options.seed : std::random_device{}());
-        terminal.SetExchange(exchange);
+        phtsim::cli::ReplugLine line(options);
         if (capture)
-            return phtsim::cli::RunReplay(terminal, *options.replay, *capture, speed, stop_signals);
-        std::cout << terminal.SlavePath() << std::endl;
-        phtsim::cli::PlayLivingPass(terminal, options, stop_signals);
+            return phtsim::cli::RunReplay(line.Current(), *options.replay, *capture, speed, stop_signals);
+        std::cout << line.Current().SlavePath() << std::endl;
+        phtsim::cli::PlayLivingPass(line, options, stop_signals);
     } catch (const std::exception& error) {
         std::cerr << "phtsim: " << error.what() << '\n';
         return 1;

@@ -55,6 +55,22 @@ std::map<std::string_view, Setter> ValueOptions()
              o.speed = speed;
              return std::string();
          }},
+        {"--replug",
+         [](Options& o, std::string_view v) {
+             double seconds = 0;
+             if (!ParseNumber(v, seconds) || !(seconds >= 0.1 && seconds <= 86400))
+                 return std::string("--replug takes the seconds between drops of the line, from 0.1 to 86400");
+             o.replug = seconds;
+             return std::string();
+         }},
+        {"--away",
+         [](Options& o, std::string_view v) {
+             double seconds = 0;
+             if (!ParseNumber(v, seconds) || !(seconds >= 0 && seconds <= 3600))
+                 return std::string("--away takes the seconds the line stays away, from 0 to 3600");
+             o.away = seconds;
+             return std::string();
+         }},
         {"--seed",
          [](Options& o, std::string_view v) {
              std::uint32_t seed = 0;
@@ -95,8 +111,17 @@ Parsed ParseOptions(std::span<const std::string_view> args)
             parsed.error = "unknown option " + std::string(args[i]);
         }
     }
-    if (parsed.error.empty() && parsed.options.speed && !parsed.options.replay)
+    const Options& o = parsed.options;
+    if (!parsed.error.empty())
+        return parsed;
+    if (o.speed && !o.replay)
         parsed.error = "--speed goes with --replay";
+    else if (o.replug && !o.link)
+        parsed.error = "--replug needs --link: the line comes back at that path";
+    else if (o.replug && o.replay)
+        parsed.error = "--replug goes with the living pass, not with --replay";
+    else if (o.away && !o.replug)
+        parsed.error = "--away goes with --replug";
     return parsed;
 }
 
@@ -141,6 +166,12 @@ Options:
   --speed X       with --replay: 1 the recorded pace (default), 2 twice as
                   fast, 0.5 half as fast (down to 0.000001), 0 as fast as the
                   line takes them
+  --replug SECS   every SECS seconds the line drops as a USB adapter pulled
+                  out does (the station's side hangs up, the --link goes) and
+                  comes back at the --link path after --away seconds, as
+                  another pseudo-terminal; needs --link. The pass plays on
+                  meanwhile; what it sends while the line is away is lost
+  --away SECS     with --replug: how long the line stays away (default 2)
   --help, -h      show this text
 
 Values of an option may also follow an equals sign: --rate=10.

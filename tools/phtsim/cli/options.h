@@ -20,6 +20,8 @@ struct Options {
     bool help = false;
     std::optional<std::filesystem::path> replay; // a capture to play instead of the living pass
     std::optional<double> speed;                 // of the replay: 1 as recorded, 0 as fast as possible
+    std::optional<double> replug;                // seconds between drops of the line
+    std::optional<double> away;                  // seconds the line stays away (default 2)
 };
 
 struct Parsed {
