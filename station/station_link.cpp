@@ -47,6 +47,12 @@ std::string PortShortName(const CString& strPort)
     return device.filename().string();
 }
 
+bool PortPresent(const CString& strPort)
+{
+    std::error_code error;
+    return std::filesystem::exists(nobrel::platform::SerialDevicePath(strPort.str()), error);
+}
+
 void TellPortProblem(const CString& strPort, const std::string& strText)
 {
     std::fprintf(stderr, "nobrel: %s: %s\n", static_cast<LPCSTR>(strPort), strText.c_str());
@@ -118,6 +124,7 @@ void CStationLink::Enter(LinkState state, const std::string& strWhy)
         m_timeSince = now;
     m_state = state;
     m_timeLastTry = now;
+    m_bMissingAtTry = PortPresent(m_strPort) ? 0 : 1;
     m_strWhy = strWhy;
     m_bDown = 1;
     // Once for each cause, not at every try.
@@ -131,7 +138,10 @@ BOOL CStationLink::RetryDue() const
 {
     if (m_state == LINK_OPEN || m_nReconnectSeconds <= 0)
         return FALSE;
-    return m_timeLastTry.GetTime() == 0 || CTime::GetCurrentTime() - m_timeLastTry >= m_nReconnectSeconds;
+    if (m_timeLastTry.GetTime() == 0 || CTime::GetCurrentTime() - m_timeLastTry >= m_nReconnectSeconds)
+        return TRUE;
+    // A device plugged in again is taken at once: a look costs less than a try.
+    return m_bMissingAtTry == 1 && PortPresent(m_strPort) ? TRUE : FALSE;
 }
 
 std::string CStationLink::StateText() const

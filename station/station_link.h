@@ -53,8 +53,9 @@ public:
     BOOL TakeDeviceGone(DWORD& dwError);
     // Marks the line lost: waiting for the device since now.
     void OnLost(DWORD dwError);
-    // Time for the next try: the line is down, retrying is on and the
-    // interval has passed since the last try (or the loss).
+    // Time for the next try: the line is down, retrying is on, and the
+    // interval has passed since the last try (or the loss), or the device
+    // that was missing then is there now.
     BOOL RetryDue() const;
 
     LinkState State() const { return m_state; }
@@ -90,9 +91,12 @@ private:
     std::string m_strWhy;
     std::string m_strToldWhy; // the cause last written to standard error
     BOOL m_bDown = 0;         // the line was not open at the last change
+    BOOL m_bMissingAtTry = 0; // no device under the name at the last try
 };
 
 // The short name of a port name (see CStationLink::ShortName).
 std::string PortShortName(const CString& strPort);
+// Something is there under the port name (a link is followed).
+bool PortPresent(const CString& strPort);
 // "nobrel: <port>: <text>" on standard error, at once.
 void TellPortProblem(const CString& strPort, const std::string& strText);

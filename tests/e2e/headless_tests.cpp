@@ -23,6 +23,18 @@ namespace {
 
 const std::regex
     kStatusLine(R"(nobrel: (\d+) frames, last update (none|\d{4}-\d\d-\d\d \d\d:\d\d:\d\d), (\d+) log lines)");
+// What the status line adds about the line itself.
+const std::regex kLinkFields(R"(, line (\S+) (open|waiting for the device since \d\d:\d\d:\d\d UTC|busy|no )"
+                             R"(permission), (\d+) uptime frames, (\d+) stray bytes, (\d+) oversized, (\d+) short, )"
+                             R"((\d+) of unknown kind, (\d+) suspect values\n)");
+
+std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
 
 struct Status {
     int frames = -1;
@@ -309,6 +321,41 @@ TEST_F(Headless, TheReadmesHandWrittenSettingsLogEveryByte)
         nobrel.Signal(SIGTERM);
         ASSERT_TRUE(nobrel.WaitForExit());
     }
+}
+
+// The unattended station across replugs, as phtsim --replug plays them: no
+// action, and telemetry is in the log again soon after each return; each
+// loss told once, each return in one line.
+TEST_F(Headless, RecordsAcrossReplugsWithNoAction)
+{
+    const std::string link = m_home.Path("usb-PHT-if00-port0");
+    Program pht;
+    pht.StartPhtsim({"--rate", "8", "--link", QString::fromStdString(link), "--replug", "2.5", "--away", "1"});
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(link); }));
+    m_home.WriteSettings(link);
+    m_nobrel.StartNobrel(
+        m_home, {"--headless", "--log", QString::fromStdString(m_home.Path("pass.tlm")), "--status-interval", "1"});
+    for (std::size_t plug = 1; plug <= 2; ++plug) {
+        ASSERT_TRUE(pht.WaitForErr([&](const std::string& err) { return Occurrences(err, "line back at") >= plug; }))
+            << pht.Err();
+        const auto back = std::chrono::steady_clock::now();
+        const std::size_t before = LogLines();
+        ASSERT_TRUE(WaitFor([&] { return LogLines() > before; }, 6s)) << m_nobrel.Err();
+        EXPECT_LT(std::chrono::steady_clock::now() - back, 3s) << "plug " << plug;
+    }
+    ASSERT_TRUE(m_nobrel.WaitForOut([](const std::string& out) { return std::regex_search(out, kLinkFields); }));
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 0);
+    const std::string err = m_nobrel.Err();
+    const std::size_t losses = Occurrences(err, "Communications Error: Error Reading Port!!!\n");
+    EXPECT_GE(losses, 2u) << err;
+    EXPECT_EQ(Occurrences(err, "nobrel: " + link + ": the line is back\n"), losses) << err;
+    std::smatch fields;
+    const std::string out = m_nobrel.Out();
+    ASSERT_TRUE(std::regex_search(out, fields, kLinkFields)) << out;
+    EXPECT_GT(std::stoi(fields[3]), 0) << "uptime frames";
+    EXPECT_GT(LastStatus(out).frames, 0);
 }
 
 // The windowed program on the offscreen screen: a signal during the start-up

@@ -127,6 +127,20 @@ TEST_F(Link, NoTriesWhenReconnectingIsOffOrACommandHasThePort)
     FrameGetsThrough(4);
 }
 
+// Between tries a look for the device: one that appears is taken at once,
+// not at the next try a minute on.
+TEST_F(Link, ADeviceThatAppearsIsTakenWithoutWaitingForTheNextTry)
+{
+    Open("[Link]\nReconnectSeconds=60\n");
+    m_line.Pull();
+    ASSERT_TRUE(KeepUntil([&] { return State() == LINK_WAITING && m_pDoc->m_link.Why() == "no such device"; }));
+    const CTime missing = CTime::GetCurrentTime();
+    m_line.PlugIn();
+    ASSERT_TRUE(KeepUntil([&] { return State() == LINK_OPEN; }));
+    EXPECT_LT(CTime::GetCurrentTime() - missing, 10);
+    FrameGetsThrough(7);
+}
+
 struct ReconnectSetting {
     const char* text; // the [Link] section as written by hand; empty for none
     int nSeconds;
