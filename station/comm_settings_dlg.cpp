@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 
 #include <cstring>
 
@@ -12,6 +13,21 @@ CCommSettingsDlg::CCommSettingsDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
 BEGIN_MESSAGE_MAP(CCommSettingsDlg, CDialog)
 ON_BN_CLICKED(IDC_PORT_SETTINGS, OnPortSettings)
 END_MESSAGE_MAP()
+
+namespace {
+
+// Device paths are longer than the field: the list opens as wide as its
+// longest entry, and the field's full text is its tooltip.
+void FitPortBox(QComboBox& box)
+{
+    auto fitList = [&box] { box.view()->setMinimumWidth(box.view()->sizeHintForColumn(0) + 8); };
+    fitList();
+    QObject::connect(box.model(), &QAbstractItemModel::rowsInserted, &box, fitList);
+    box.setToolTip(box.currentText());
+    QObject::connect(&box, &QComboBox::currentTextChanged, &box, &QWidget::setToolTip);
+}
+
+} // namespace
 
 BOOL CCommSettingsDlg::OnInitDialog()
 {
@@ -22,9 +38,14 @@ BOOL CCommSettingsDlg::OnInitDialog()
         for (const std::string& strDevice : nobrel::platform::EnumerateSerialPorts())
             combo.AddString(strDevice.c_str());
         combo.Detach();
-        // Device paths are longer than the field: the list opens wide enough to read them.
-        if (auto* pList = qobject_cast<QComboBox*>(pControl->GetWidget()))
-            pList->view()->setMinimumWidth(pList->view()->sizeHintForColumn(0) + 8);
+        if (auto* pBox = qobject_cast<QComboBox*>(pControl->GetWidget())) {
+            FitPortBox(*pBox);
+            // The label comes after the buttons in the template, so its mnemonic
+            // (Alt+C) would reach OK, and close the dialog: it belongs to the box.
+            if (CWnd* pLabel = GetDlgItem(IDC_PORT_LABEL))
+                if (auto* pText = qobject_cast<QLabel*>(pLabel->GetWidget()))
+                    pText->setBuddy(pBox);
+        }
     }
     return CDialog::OnInitDialog();
 }

@@ -4,7 +4,10 @@
 #include "comm_config_dialog.h"
 #include "comm_settings_dlg.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 
 using namespace nobrel::test;
 
@@ -202,6 +205,37 @@ TEST_F(Comm, PortSettingsTwiceStartsFromWhatTheFirstApplied)
     EXPECT_EQ(Doc()->m_bSettingsDirty, 1);
 }
 
+// A by-id path is longer than the box: the list opens as wide as its longest
+// entry and the box's tooltip is the whole name. Alt+C, the label's
+// mnemonic, moves to the box and leaves the dialog open.
+TEST_F(Comm, ThePortBoxShowsWholeNamesAndAltCMovesToIt)
+{
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A601XYZ-if00-port0";
+    RunDialog([&](CDialog& dlg) {
+        auto* box = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_PORT_COMBO)->GetWidget());
+        EXPECT_EQ(box->toolTip().toStdString(), Pht().SlavePath());
+        dlg.GetWidget()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dlg.GetWidget(); }));
+        dlg.GetDlgItem(IDC_PORT_SETTINGS)->SetFocus();
+        QTest::keyClick(dlg.GetWidget(), Qt::Key_C, Qt::AltModifier);
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_FALSE(dlg.IsEnded());
+
+        Type(dlg, IDC_PORT_COMBO, byId.c_str());
+        EXPECT_EQ(box->toolTip().toStdString(), byId);
+        CComboBox combo;
+        combo.Attach(box);
+        combo.AddString(byId.c_str());
+        combo.Detach();
+        EXPECT_GE(box->view()->minimumWidth(),
+                  box->view()->fontMetrics().horizontalAdvance(QString::fromStdString(byId)));
+        EXPECT_LT(box->width(), box->view()->minimumWidth()); // the box itself keeps its template's width
+        nobrel::platform::ClickButton(dlg, IDCANCEL);
+        return INT_PTR{IDCANCEL};
+    });
+    EXPECT_EQ(Doc()->m_strPort, Pht().SlavePath().c_str());
+}
+
 TEST_F(Comm, NewSettingsStayWhenThePortCannotBeReopened)
 {
     ConfigureBaud(4800);
@@ -224,8 +258,8 @@ TEST_F(Comm, PortSettingsOnAPortThatCannotBeOpenedSaysSo)
 {
     RunDialog([this](CDialog& dlg) {
         // Another program holds it: the station's own port is closed while the dialog runs, so hold it here.
-        HANDLE hHeld = CreateFileA(Pht().SlavePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
+        HANDLE hHeld =
+            CreateFileA(Pht().SlavePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(hHeld, INVALID_HANDLE_VALUE);
         nobrel::platform::ClickButton(dlg, IDC_PORT_SETTINGS);
         CloseHandle(hHeld);
