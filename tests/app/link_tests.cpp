@@ -1,0 +1,155 @@
+// The line in the window: the status pane, a replug with no action, no
+// reconnecting while the Communications dialog has the port, and the counts
+// of a known stream through the real view.
+#include "app_fixture.h"
+
+#include "headless.h"
+#include "link_display.h"
+#include "replug_line.h"
+
+#include "phtsim/frames.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+#include <algorithm>
+
+using namespace nobrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Pane()
+{
+    CStatusBar& bar = Frame()->m_wndStatusBar;
+    return bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_LINK)).str();
+}
+
+std::string PaneTip()
+{
+    const auto panes = Frame()->m_wndStatusBar.GetWidget()->findChildren<QLabel*>();
+    for (QLabel* pane : panes)
+        if (pane->text().toStdString() == Pane() && !pane->toolTip().isEmpty())
+            return pane->toolTip().toStdString();
+    return {};
+}
+
+std::size_t LogLines()
+{
+    const std::string log = ReadFile(Doc()->m_strLogFile.str());
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+}
+
+DWORD Counted(LinkCounter counter)
+{
+    return Doc()->m_link.Counts().n[counter];
+}
+
+// The station on a line behind a by-id style link for the test's length.
+class WindowLink : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        MoveTo(m_line.Path());
+        ASSERT_NE(Doc()->m_hComm, INVALID_HANDLE_VALUE);
+        m_boxes.Clear();
+    }
+    void TearDown() override { UsePhtsimPort(); }
+    static void MoveTo(const std::string& port)
+    {
+        DialogAnswers answers([&](CDialog& dlg) {
+            Type(dlg, IDC_PORT_COMBO, port.c_str());
+            nobrel::platform::ClickButton(dlg, IDOK);
+            return INT_PTR{IDOK};
+        });
+        Frame()->ExecuteCommand(ID_EDIT_COMMUNICATIONS);
+    }
+    static std::string ShortName(const std::string& link)
+    {
+        return std::filesystem::canonical(link).string().substr(5); // "pts/N"
+    }
+
+    ReplugLine m_line;
+};
+
+TEST_F(WindowLink, AReplugIsToldOnceShownInThePaneAndLoggedAgainWithinThreeSeconds)
+{
+    const std::string first = ShortName(m_line.Path());
+    ASSERT_TRUE(PumpUntil([&] { return Pane() == first; }, 2s)) << Pane();
+    EXPECT_EQ(PaneTip(), m_line.Path() + ": open");
+
+    m_line.Pull();
+    ASSERT_TRUE(PumpUntil([&] { return Pane() == first + " no line" && m_boxes.Count() == 1; }, 3s)) << Pane();
+    ASSERT_TRUE(PumpUntil([&] { return PaneTip().find("(no such device)") != std::string::npos; }, 3s)) << PaneTip();
+    EXPECT_EQ(PaneTip().rfind(m_line.Path() + ": waiting for the device since ", 0), 0u) << PaneTip();
+
+    m_line.PlugIn();
+    const auto back = std::chrono::steady_clock::now();
+    const std::size_t lines = LogLines();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            m_line.Pht().Send(phtsim::ResetCountFrame(9)); // the PHT keeps sending, as it does
+            return LogLines() > lines;
+        },
+        5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - back, 3s);
+    EXPECT_EQ(Pane(), ShortName(m_line.Path()));
+    EXPECT_NE(Pane(), first);
+    EXPECT_EQ(m_boxes.Shown(),
+              (std::vector<ShownBox>{{"Error Reading Port!!!", "Communications Error", MB_ICONERROR, true}}));
+}
+
+TEST_F(WindowLink, NothingIsTriedWhileTheCommunicationsDialogHasThePort)
+{
+    m_line.Pull();
+    ASSERT_TRUE(PumpUntil([&] { return Doc()->m_link.State() == LINK_WAITING; }, 3s));
+    DialogAnswers answers([&](CDialog& dlg) {
+        m_line.PlugIn(); // while the dialog is open
+        PumpFor(2500ms); // the frame's once-a-second timer runs meanwhile
+        EXPECT_EQ(Doc()->m_hComm, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Doc()->m_bReaderRun, 0);
+        nobrel::platform::ClickButton(dlg, IDCANCEL);
+        return INT_PTR{IDCANCEL};
+    });
+    Frame()->ExecuteCommand(ID_EDIT_COMMUNICATIONS);
+    EXPECT_NE(Doc()->m_hComm, INVALID_HANDLE_VALUE); // reopened by the command itself
+    EXPECT_EQ(Doc()->m_link.State(), LINK_OPEN);
+    EXPECT_EQ(m_boxes.Count(), 1u);
+}
+
+// Each counter against a known stream, through the real reader and view.
+TEST_F(AppTest, EachCounterCountsAKnownStream)
+{
+    const LinkCounts before = Doc()->m_link.Counts();
+    SendTelemetry({phtsim::MainVoltageFrame(7421),
+                   phtsim::ResetCountFrame(2),     // decoded
+                   {0x05, 0x02, 0x00, 0x20, 0x01}, // kind 32: unknown
+                   {0x05, 0x02, 0x00, 0x02, 0x01}, // kind 2 without its value: short
+                   {0x05, 0x01, 0x04},             // 1025 bytes: oversized
+                   {0x41, 0x42},                   // stray bytes
+                   phtsim::UptimeFrame(std::string("001:02:03:04"))});
+    ASSERT_TRUE(PumpUntil([&] { return Counted(LINK_UPTIME) > before.n[LINK_UPTIME]; }));
+    const LinkCounts after = Doc()->m_link.Counts();
+    const DWORD expected[LINK_COUNTERS] = {2, 1, 2, 1, 1, 1, 0};
+    for (int c = 0; c < LINK_COUNTERS; ++c)
+        EXPECT_EQ(after.n[c] - before.n[c], expected[c]) << "counter " << c;
+
+    // The headless status line and the Health panel's rows tell the same.
+    const std::string line = nobrel::app::StatusLine(nobrel::app::StatusFields(Doc()));
+    EXPECT_NE(line.find(" " + std::to_string(after.n[LINK_TELEMETRY]) + " frames, "), std::string::npos) << line;
+    EXPECT_NE(line.find(", line " + Doc()->m_link.ShortName() + " open, " + std::to_string(after.n[LINK_UPTIME]) +
+                        " uptime frames, " + std::to_string(after.n[LINK_STRAY]) + " stray bytes, "),
+              std::string::npos)
+        << line;
+    const std::vector<CLinkRow> rows = LinkRows(Doc()->m_link);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0].strValue, Pht().SlavePath());
+    EXPECT_EQ(rows[1].strValue, "open");
+    const auto decoded = std::find_if(rows.begin(), rows.end(),
+                                      [](const CLinkRow& r) { return r.strLabel == "Telemetry frames decoded"; });
+    ASSERT_NE(decoded, rows.end());
+    EXPECT_EQ(decoded->strValue, std::to_string(after.n[LINK_TELEMETRY]));
+}
+
+} // namespace
