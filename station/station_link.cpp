@@ -102,6 +102,7 @@ void CStationLink::OnOpenFailed(const CString& strPort, DWORD dwError, const std
     if (strPort != m_strPort || m_strShortName.empty())
         m_strShortName = PortShortName(strPort);
     m_strPort = strPort;
+    m_dwGone.store(0); // a report of the reader that had the old device, stopped now
     Enter(StateOf(dwError), strWhy);
 }
 

@@ -46,7 +46,8 @@ public:
     // A read failed with this code: named on standard error.
     void OnReadFailed(DWORD dwError);
 
-    // User-interface thread, while no reader runs (the reader reads the name).
+    // User-interface thread, while no reader runs (the reader reads the name);
+    // each drops what a reader reported before.
     void OnOpened(const CString& strPort);
     void OnOpenFailed(const CString& strPort, DWORD dwError, const std::string& strWhy);
     // User-interface thread: takes a loss the reader reported, once.

@@ -351,6 +351,8 @@ TEST_F(Headless, RecordsAcrossReplugsWithNoAction)
     const std::size_t losses = Occurrences(err, "Communications Error: Error Reading Port!!!\n");
     EXPECT_GE(losses, 2u) << err;
     EXPECT_EQ(Occurrences(err, "nobrel: " + link + ": the line is back\n"), losses) << err;
+    EXPECT_EQ(Occurrences(err, "nobrel: " + link + ": the device has gone"), losses) << err;
+    EXPECT_EQ(Occurrences(err, "nobrel: " + link + ": no such device\n"), losses) << err;
     std::smatch fields;
     const std::string out = m_nobrel.Out();
     ASSERT_TRUE(std::regex_search(out, fields, kLinkFields)) << out;

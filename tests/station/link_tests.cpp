@@ -86,7 +86,8 @@ TEST_F(Link, AReplugGivesOneBoxAndTheLineComesBackUnderTheSameName)
     EXPECT_EQ(m_boxes.Shown()[0],
               (nobrel::test::ShownBox{"Error Reading Port!!!", "Communications Error", MB_ICONERROR, true}));
     const std::string prefix = "nobrel: " + m_line.Path() + ": ";
-    EXPECT_EQ(stderrText.Count(prefix + "the device has gone (unplugged, or its far end closed)\n"), 1u);
+    EXPECT_EQ(stderrText.Count(prefix + "the device has gone (unplugged, or its far end closed)\n"), 1u)
+        << stderrText.Text();
     EXPECT_EQ(stderrText.Count(prefix + "no such device\n"), 1u) << stderrText.Text();
     EXPECT_EQ(stderrText.Count(prefix + "the line is back\n"), 1u);
 }
