@@ -47,7 +47,7 @@ void Update(CNobrelDoc& doc, int n)
     const phtsim::Bytes frame = n % 2 ? phtsim::MainVoltageFrame(7000 + n % 1500)
                                       : phtsim::TemperaturesFrame({static_cast<std::int8_t>(n % 60)});
     DecodeTelemetryFrame(frame.data() + 3, static_cast<DWORD>(frame.size() - 3), doc.m_telemetry);
-    ++doc.m_nTelemetryFrames;
+    doc.m_link.Count(LINK_TELEMETRY);
     doc.m_bNewTelemetry = 1;
 }
 
