@@ -35,6 +35,7 @@ nobrel::history::LimitsTable LoadStoredLimits()
 CHistoryPanes::CHistoryPanes(QMainWindow* pFrame, nobrel::history::TelemetryHistory* pHistory)
     : m_pFrame(pFrame), m_pHistory(pHistory), m_limits(LoadStoredLimits())
 {
+    m_pHistory->SetPlausible(nobrel::history::PlausibleOf(m_limits));
     m_pHealth = new nobrel::history::HealthPanel(m_pHistory, m_limits);
     m_pHealthDock = new QDockWidget(QStringLiteral("Health"), m_pFrame);
     m_pHealthDock->setObjectName(QStringLiteral("HealthDock"));
@@ -67,6 +68,11 @@ void CHistoryPanes::ToggleHealth()
     m_pHealthDock->setVisible(!m_pHealthDock->isVisible());
 }
 
+void CHistoryPanes::ShowLink(const std::vector<std::pair<QString, QString>>& rows)
+{
+    m_pHealth->SetLinkRows(rows);
+}
+
 bool CHistoryPanes::HealthVisible() const
 {
     return m_pHealthDock->isVisible();
@@ -79,6 +85,7 @@ void CHistoryPanes::OnLimitsEdited(const nobrel::history::LimitsTable& limits)
         const auto [section, entry] = SplitKey(key);
         AfxGetApp()->WriteProfileString(section, entry, value.toUtf8().constData());
     });
+    m_pHistory->SetPlausible(nobrel::history::PlausibleOf(m_limits));
     m_pHealth->SetLimits(m_limits);
     if (m_pGraphs)
         m_pGraphs->SetLimits(m_limits);

@@ -1,10 +1,15 @@
 // The telemetry graphs window and the health dock of the main window, with
-// the limits they share, kept in the settings section "Limits".
+// the limits they share, kept in the settings section "Limits"; the
+// plausible ranges among them are the live history's too.
 #pragma once
 
 #include "quantity_limits.h"
 
+#include <QString>
+
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QDockWidget;
 class QMainWindow;
@@ -25,6 +30,10 @@ public:
     void ShowGraphs();
     void ToggleHealth();
     bool HealthVisible() const;
+    // The rows of the Health panel's Link section.
+    void ShowLink(const std::vector<std::pair<QString, QString>>& rows);
+    nobrel::history::HealthPanel* Health() const { return m_pHealth; }
+    nobrel::history::GraphWindow* Graphs() const { return m_pGraphs.get(); }
 
 private:
     void OnLimitsEdited(const nobrel::history::LimitsTable& limits);

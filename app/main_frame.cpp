@@ -95,6 +95,12 @@ void CMainFrame::ShowLink()
         return;
     m_wndStatusBar.SetPaneText(nPane, pDoc->m_link.PaneText().c_str());
     m_wndStatusBar.SetTipText(nPane, LinkTip(pDoc->m_link).c_str());
+    if (!m_pHistoryPanes)
+        return;
+    std::vector<std::pair<QString, QString>> rows;
+    for (const CLinkRow& row : LinkRows(pDoc->m_link))
+        rows.emplace_back(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue));
+    m_pHistoryPanes->ShowLink(rows);
 }
 
 BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)

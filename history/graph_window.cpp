@@ -190,7 +190,8 @@ bool GraphWindow::OpenLog(const QString& strPath)
     probe.close();
     auto result = std::make_shared<std::optional<TlmLoad>>();
     m_bLoading = true;
-    StartJob([result, strPath](JobControl& c) { *result = LoadTlmFile(strPath, kFileCapacity, &c); },
+    StartJob([result, strPath, plausible = PlausibleOf(m_limits)](
+                 JobControl& c) { *result = LoadTlmFile(strPath, kFileCapacity, &c, plausible); },
              [this, result, strPath](const BackgroundJob& job) {
                  if (job.Failed())
                      m_strFileStatus = tr("Not enough memory to read %1").arg(Native(strPath));
@@ -202,7 +203,8 @@ bool GraphWindow::OpenLog(const QString& strPath)
                      m_pStatus->setText(m_strFileStatus);
                      return;
                  }
-                 m_pFile = std::make_shared<const SampleColumns>(std::move((*result)->samples));
+                 m_pFile = std::make_shared<SampleColumns>(std::move((*result)->samples));
+                 m_pFile->SetPlausible(PlausibleOf(m_limits)); // the limits may have changed meanwhile
                  m_pPlot->SetSamples(m_pFile.get());
                  m_strFileStatus = LoadStatus(strPath, (*result)->stats, kFileCapacity);
                  m_pPlot->ResetZoom();
@@ -233,6 +235,9 @@ void GraphWindow::closeEvent(QCloseEvent* e)
 void GraphWindow::SetLimits(const LimitsTable& limits)
 {
     m_limits = limits;
+    // An export that reads the file meanwhile reads only the values, which stay.
+    if (m_pFile)
+        m_pFile->SetPlausible(PlausibleOf(m_limits));
     Rebuild();
 }
 

@@ -1,6 +1,7 @@
 // Telemetry graphs: ticked quantities over time on one shared UTC time axis,
 // a value axis per unit, from this run's history or from a log file read in
-// the background; zoom, pan, PNG and CSV.
+// the background; zoom, pan, PNG and CSV. A log's samples take the plausible
+// ranges of the limits; the live history's are its owner's to set.
 #pragma once
 
 #include "job_control.h"
@@ -94,8 +95,8 @@ private:
     void EditLimits();
 
     QPointer<TelemetryHistory> m_pLive;
-    SampleColumns m_none{1};                      // stands in when the live history is gone
-    std::shared_ptr<const SampleColumns> m_pFile; // the log shown, if any
+    SampleColumns m_none{1};                // stands in when the live history is gone
+    std::shared_ptr<SampleColumns> m_pFile; // the log shown, if any
     LimitsTable m_limits;
     QString m_strFileStatus;
 

@@ -19,7 +19,7 @@ void HealthTracker::Update(const TlmSample& sample, const LimitsTable& limits)
     for (std::size_t q = 0; q < m_states.size(); ++q) {
         HealthState& state = m_states[q];
         state.value = ValueOf(sample, static_cast<int>(q));
-        const Level level = Classify(limits[q], state.value);
+        const Level level = HealthOf(limits[q], state.value);
         if (level != state.level || !state.since) {
             state.level = level;
             state.since = sample.utc;
@@ -28,8 +28,18 @@ void HealthTracker::Update(const TlmSample& sample, const LimitsTable& limits)
 }
 
 HealthPanel::HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, QWidget* parent)
-    : QWidget(parent), m_pHistory(pHistory), m_limits(limits), m_pList(new QTreeWidget(this))
+    : QWidget(parent), m_pHistory(pHistory), m_limits(limits), m_pLink(new QTreeWidget(this)),
+      m_pList(new QTreeWidget(this))
 {
+    m_pLink->setColumnCount(2);
+    m_pLink->setHeaderLabels({tr("Link"), QString()});
+    m_pLink->setRootIsDecorated(false);
+    m_pLink->setSelectionMode(QAbstractItemView::NoSelection);
+    m_pLink->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pLink->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pLink->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_pLink->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_pLink->hide();
     m_pList->setColumnCount(kColumnCount);
     m_pList->setHeaderLabels({tr("Quantity"), tr("Latest"), tr("Since (UTC)")});
     m_pList->setRootIsDecorated(false);
@@ -38,7 +48,8 @@ HealthPanel::HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, 
         m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(Info(q).label)}));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pList);
+    layout->addWidget(m_pLink);
+    layout->addWidget(m_pList, 1);
     if (m_pHistory) {
         connect(m_pHistory, &TelemetryHistory::Appended, this, &HealthPanel::OnAppended);
         connect(m_pHistory, &TelemetryHistory::Reset, this, &HealthPanel::Rescan);
@@ -61,10 +72,30 @@ QColor HealthPanel::Colour(Level level)
         return QColor(0xff, 0xdd, 0x80);
     case Level::Red:
         return QColor(0xff, 0x9c, 0x9c);
+    case Level::Suspect:
+        return QColor(0xd9, 0xd2, 0xe9);
     case Level::Unknown:
         break;
     }
     return {};
+}
+
+void HealthPanel::SetLinkRows(const std::vector<std::pair<QString, QString>>& rows)
+{
+    const int n = static_cast<int>(rows.size());
+    while (m_pLink->topLevelItemCount() > n)
+        delete m_pLink->takeTopLevelItem(m_pLink->topLevelItemCount() - 1);
+    while (m_pLink->topLevelItemCount() < n)
+        m_pLink->addTopLevelItem(new QTreeWidgetItem);
+    for (int i = 0; i < n; ++i) {
+        QTreeWidgetItem* item = m_pLink->topLevelItem(i);
+        const auto& [label, value] = rows[static_cast<std::size_t>(i)];
+        if (item->text(0) != label)
+            item->setText(0, label);
+        if (item->text(1) != value)
+            item->setText(1, value);
+    }
+    m_pLink->setVisible(n > 0);
 }
 
 void HealthPanel::Rescan()
@@ -89,7 +120,10 @@ void HealthPanel::ShowAll()
     for (int q = 0; q < kQuantityCount; ++q) {
         const HealthState& state = m_tracker.State(q);
         QTreeWidgetItem* item = m_pList->topLevelItem(q);
-        item->setText(kValueColumn, FormatValue(q, state.value));
+        QString value = FormatValue(q, state.value);
+        if (state.level == Level::Suspect)
+            value += tr(" (suspect)");
+        item->setText(kValueColumn, value);
         item->setText(kSinceColumn, state.since ? IsoUtc(*state.since) : QString());
         const QColor colour = Colour(state.level);
         for (int c = 0; c < kColumnCount; ++c)

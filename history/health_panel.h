@@ -1,5 +1,7 @@
-// The health panel: each quantity's latest value in the colour of its limits,
-// and since when it has had that colour. Meant for a dock beside the view.
+// The health panel: each quantity's latest value in the colour of its limits
+// (or marked suspect when it lies outside its plausible range), and since
+// when it has had that colour; above them the Link section, rows of a label
+// and a value that its owner gives. Meant for a dock beside the view.
 #pragma once
 
 #include "quantity_limits.h"
@@ -11,6 +13,8 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QTreeWidget;
 
@@ -43,8 +47,12 @@ public:
     // from the samples still held.
     void SetLimits(const LimitsTable& limits);
 
+    // The Link section: one row per pair, in order; hidden while there are none.
+    void SetLinkRows(const std::vector<std::pair<QString, QString>>& rows);
+
     const HealthState& State(int nQuantity) const { return m_tracker.State(nQuantity); }
     QTreeWidget* List() const { return m_pList; }
+    QTreeWidget* LinkList() const { return m_pLink; }
     // The background for a level; invalid (no colour) for Unknown.
     static QColor Colour(Level level);
 
@@ -56,6 +64,7 @@ private:
     QPointer<TelemetryHistory> m_pHistory;
     LimitsTable m_limits;
     HealthTracker m_tracker;
+    QTreeWidget* m_pLink;
     QTreeWidget* m_pList;
 };
 

@@ -12,6 +12,10 @@ namespace nobrel::history {
 namespace {
 
 constexpr int kFirstBoundColumn = 2;
+// The colours' bounds, then the plausible range.
+constexpr std::array<LimitField, 6> kColumns = {LimitField::AlarmLow,     LimitField::WarnLow,
+                                                LimitField::WarnHigh,     LimitField::AlarmHigh,
+                                                LimitField::PlausibleLow, LimitField::PlausibleHigh};
 
 int ColumnOf(std::size_t nField)
 {
@@ -28,11 +32,13 @@ QTableWidgetItem* FixedItem(const QString& text)
 } // namespace
 
 LimitsDialog::LimitsDialog(const LimitsTable& limits, QWidget* parent)
-    : QDialog(parent), m_limits(limits), m_pTable(new QTableWidget(kQuantityCount, 6, this)), m_pError(new QLabel(this))
+    : QDialog(parent), m_limits(limits),
+      m_pTable(new QTableWidget(kQuantityCount, kFirstBoundColumn + static_cast<int>(kColumns.size()), this)),
+      m_pError(new QLabel(this))
 {
     setWindowTitle(tr("Limits"));
-    m_pTable->setHorizontalHeaderLabels(
-        {tr("Quantity"), tr("Unit"), tr("Alarm Low"), tr("Warn Low"), tr("Warn High"), tr("Alarm High")});
+    m_pTable->setHorizontalHeaderLabels({tr("Quantity"), tr("Unit"), tr("Alarm Low"), tr("Warn Low"), tr("Warn High"),
+                                         tr("Alarm High"), tr("Plausible Low"), tr("Plausible High")});
     m_pTable->verticalHeader()->hide();
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Fill(limits);
@@ -49,7 +55,7 @@ LimitsDialog::LimitsDialog(const LimitsTable& limits, QWidget* parent)
     layout->addWidget(m_pTable);
     layout->addWidget(m_pError);
     layout->addWidget(buttons);
-    resize(640, 560);
+    resize(820, 560);
 }
 
 QString LimitsDialog::ErrorText() const
@@ -62,10 +68,9 @@ void LimitsDialog::Fill(const LimitsTable& limits)
     for (int q = 0; q < kQuantityCount; ++q) {
         m_pTable->setItem(q, 0, FixedItem(QString::fromUtf8(Info(q).label)));
         m_pTable->setItem(q, 1, FixedItem(QString::fromUtf8(Info(q).unit)));
-        for (std::size_t f = 0; f < kLimitFields.size(); ++f)
-            m_pTable->setItem(
-                q, ColumnOf(f),
-                new QTableWidgetItem(BoundText(Bound(limits[static_cast<std::size_t>(q)], kLimitFields[f]))));
+        for (std::size_t f = 0; f < kColumns.size(); ++f)
+            m_pTable->setItem(q, ColumnOf(f),
+                              new QTableWidgetItem(BoundText(Bound(limits[static_cast<std::size_t>(q)], kColumns[f]))));
     }
     m_pError->clear();
 }
@@ -76,7 +81,7 @@ std::optional<LimitsTable> LimitsDialog::Parse()
     for (int q = 0; q < kQuantityCount; ++q) {
         const QString label = QString::fromUtf8(Info(q).label);
         Limits& row = table[static_cast<std::size_t>(q)];
-        for (std::size_t f = 0; f < kLimitFields.size(); ++f) {
+        for (std::size_t f = 0; f < kColumns.size(); ++f) {
             const QTableWidgetItem* item = m_pTable->item(q, ColumnOf(f));
             const QString text = item ? item->text() : QString();
             const auto bound = ParseBound(text);
@@ -85,11 +90,13 @@ std::optional<LimitsTable> LimitsDialog::Parse()
                 m_pError->setText(tr("%1: \"%2\" is not a number.").arg(label, text));
                 return std::nullopt;
             }
-            Bound(row, kLimitFields[f]) = *bound;
+            Bound(row, kColumns[f]) = *bound;
         }
         if (!IsOrdered(row)) {
             m_pTable->setCurrentCell(q, kFirstBoundColumn);
-            m_pError->setText(tr("%1: the bounds must rise from Alarm Low to Alarm High.").arg(label));
+            m_pError->setText(
+                tr("%1: the bounds must rise from Alarm Low to Alarm High, within Plausible Low and Plausible High.")
+                    .arg(label));
             return std::nullopt;
         }
     }

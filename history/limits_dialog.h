@@ -1,5 +1,5 @@
-// Editing the limits table: one row per quantity, four bounds each; an empty
-// cell is no bound.
+// Editing the limits table: one row per quantity, the four bounds of the
+// colours and the two of the plausible range; an empty cell is no bound.
 #pragma once
 
 #include "quantity_limits.h"

@@ -76,4 +76,21 @@ std::vector<Polyline> TraceColumns::Trace(int q) const
     return lines;
 }
 
+std::vector<QPointF> TraceColumns::Suspects(int q) const
+{
+    std::vector<QPointF> marks;
+    const double width = m_time.Span() / Columns();
+    for (int c = 0; c < Columns(); ++c) {
+        const ValueSpan span = m_samples.SuspectExtent(q, m_bounds[static_cast<std::size_t>(c)],
+                                                       m_bounds[static_cast<std::size_t>(c) + 1]);
+        if (span.IsEmpty())
+            continue;
+        const double x = m_time.low + (c + 0.5) * width;
+        marks.emplace_back(x, span.low);
+        if (span.high != span.low)
+            marks.emplace_back(x, span.high);
+    }
+    return marks;
+}
+
 } // namespace nobrel::history

@@ -3,7 +3,9 @@
 // lowest, highest and last value there), so the cost depends on the width,
 // not on the samples. The line breaks where two samples lie further apart
 // than kGapSeconds (between passes) and where a value is missing; the
-// samples just outside the stretch carry it to the edges.
+// samples just outside the stretch carry it to the edges. Suspect values
+// (outside their plausible range) are no part of the line: they are
+// marks of their own.
 #pragma once
 
 #include "plot_scale.h"
@@ -26,6 +28,10 @@ public:
     TraceColumns(const SampleColumns& samples, Range time, int nColumns);
 
     std::vector<Polyline> Trace(int nQuantity) const;
+    // Where the quantity's suspect values lie: per column, its lowest and
+    // highest suspect value (one point when they are the same), at the
+    // column's middle.
+    std::vector<QPointF> Suspects(int nQuantity) const;
     int Columns() const { return static_cast<int>(m_bounds.size()) - 1; }
 
 private:

@@ -31,6 +31,7 @@ QColor BandColour(Level level)
     case Level::Red:
         return QColor(220, 0, 0, 50);
     case Level::Unknown:
+    case Level::Suspect:
         break;
     }
     return QColor(0, 0, 0, 0);
@@ -404,6 +405,15 @@ QColor PlotView::LineColour(std::size_t nLine)
     return kColours[nLine % std::size(kColours)];
 }
 
+std::vector<QPointF> PlotView::SuspectMarks(int nQuantity) const
+{
+    const bool shown =
+        std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.nQuantity == nQuantity; });
+    if (!shown || !m_pSamples)
+        return {};
+    return TraceColumns(*m_pSamples, m_time, PlotArea().width()).Suspects(nQuantity);
+}
+
 std::vector<Polyline> PlotView::Trace(int nQuantity) const
 {
     const bool shown =
@@ -445,7 +455,11 @@ void PlotView::paintEvent(QPaintEvent*)
     for (double v : layout.values.front().at)
         p.drawLine(QPointF(area.left(), YOf(area, 0, v)), QPointF(area.left() + area.width(), YOf(area, 0, v)));
 
-    DrawLines(p, area);
+    if (m_pSamples && !m_pSamples->Empty()) {
+        const TraceColumns columns(*m_pSamples, m_time, area.width());
+        DrawLines(p, area, columns);
+        DrawSuspects(p, area, columns);
+    }
     DrawAxes(p, layout);
     DrawLegend(p, layout);
 
@@ -460,11 +474,8 @@ void PlotView::paintEvent(QPaintEvent*)
     }
 }
 
-void PlotView::DrawLines(QPainter& p, const QRect& area) const
+void PlotView::DrawLines(QPainter& p, const QRect& area, const TraceColumns& columns) const
 {
-    if (!m_pSamples || m_pSamples->Empty())
-        return;
-    const TraceColumns columns(*m_pSamples, m_time, area.width());
     const QRectF clip(area);
     std::vector<PixelTrace> traces(m_lines.size());
     std::size_t nLines = 0;
@@ -495,6 +506,30 @@ void PlotView::DrawLines(QPainter& p, const QRect& area) const
         p.drawLines(traces[i].lines.data(), static_cast<int>(traces[i].lines.size()));
         p.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap));
         p.drawPoints(traces[i].dots.data(), static_cast<int>(traces[i].dots.size()));
+    }
+    p.restore();
+}
+
+void PlotView::DrawSuspects(QPainter& p, const QRect& area, const TraceColumns& columns) const
+{
+    constexpr double kArm = 3.5;
+    const double top = area.top() + kArm + 1;
+    const double bottom = area.top() + area.height() - kArm - 1;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const std::vector<QPointF> marks = columns.Suspects(m_lines[i].nQuantity);
+        if (marks.empty())
+            continue;
+        std::vector<QLineF> crosses;
+        crosses.reserve(2 * marks.size());
+        for (const QPointF& m : marks) {
+            const QPointF at(XOf(area, m.x()), std::clamp(YOf(area, m_lines[i].nAxis, m.y()), top, bottom));
+            crosses.emplace_back(at + QPointF(-kArm, -kArm), at + QPointF(kArm, kArm));
+            crosses.emplace_back(at + QPointF(-kArm, kArm), at + QPointF(kArm, -kArm));
+        }
+        p.setPen(QPen(LineColour(i), 1.5));
+        p.drawLines(crosses.data(), static_cast<int>(crosses.size()));
     }
     p.restore();
 }

@@ -58,6 +58,9 @@ public:
     // A ticked quantity's line as drawn at the plot area's width; nothing
     // for a quantity not shown.
     std::vector<Polyline> Trace(int nQuantity) const;
+    // A ticked quantity's suspect values as marked (TraceColumns::Suspects);
+    // a mark outside the value axis is drawn at its edge.
+    std::vector<QPointF> SuspectMarks(int nQuantity) const;
     Ticks TimeAxisTicks() const;
     Ticks ValueAxisTicks(std::size_t nAxis) const;
     static QColor LineColour(std::size_t nLine);
@@ -81,7 +84,8 @@ private:
     void UserView(Range time, std::vector<Range> values);
     double XOf(const QRect& area, double t) const;
     double YOf(const QRect& area, std::size_t nAxis, double v) const;
-    void DrawLines(QPainter& p, const QRect& area) const;
+    void DrawLines(QPainter& p, const QRect& area, const TraceColumns& columns) const;
+    void DrawSuspects(QPainter& p, const QRect& area, const TraceColumns& columns) const;
     void DrawAxes(QPainter& p, const Layout& layout) const;
     void DrawLegend(QPainter& p, const Layout& layout) const;
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace nobrel::history {
 
 namespace {
 
-constexpr Limits kBatteryTemp{-10, 0, 40, 45};
-constexpr Limits kBoardTemp{-30, -20, 60, 70};
+constexpr Limits kBatteryTemp{-10, 0, 40, 45, -40, 70};
+constexpr Limits kBoardTemp{-30, -20, 60, 70, -60, 90};
 
 const char* FieldName(LimitField field)
 {
@@ -19,6 +20,10 @@ const char* FieldName(LimitField field)
         return "WarnLow";
     case LimitField::WarnHigh:
         return "WarnHigh";
+    case LimitField::PlausibleLow:
+        return "PlausibleLow";
+    case LimitField::PlausibleHigh:
+        return "PlausibleHigh";
     case LimitField::AlarmHigh:
         break;
     }
@@ -34,10 +39,24 @@ template <class L> auto& BoundOf(L& l, LimitField field)
         return l.warnLow;
     case LimitField::WarnHigh:
         return l.warnHigh;
+    case LimitField::PlausibleLow:
+        return l.plausibleLow;
+    case LimitField::PlausibleHigh:
+        return l.plausibleHigh;
     case LimitField::AlarmHigh:
         break;
     }
     return l.alarmHigh;
+}
+
+// The whole numbers a bound lets through, within 32 bits.
+std::int32_t WholeBound(const std::optional<double>& bound, bool bLow)
+{
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    if (!bound)
+        return static_cast<std::int32_t>(bLow ? kLowest : kHighest);
+    return static_cast<std::int32_t>(std::clamp(bLow ? std::ceil(*bound) : std::floor(*bound), kLowest, kHighest));
 }
 
 } // namespace
@@ -53,10 +72,21 @@ Level Classify(const Limits& l, double value)
     return Level::Green;
 }
 
+bool IsSuspect(const Limits& l, double value)
+{
+    return !std::isnan(value) &&
+           ((l.plausibleLow && value < *l.plausibleLow) || (l.plausibleHigh && value > *l.plausibleHigh));
+}
+
+Level HealthOf(const Limits& l, double value)
+{
+    return IsSuspect(l, value) ? Level::Suspect : Classify(l, value);
+}
+
 bool IsOrdered(const Limits& l)
 {
     std::optional<double> previous;
-    for (LimitField f : kLimitFields) {
+    for (LimitField f : kRangeFields) {
         const auto& bound = Bound(l, f);
         if (!bound)
             continue;
@@ -90,12 +120,23 @@ std::vector<Band> Bands(const Limits& l, double low, double high)
 LimitsTable DefaultLimits()
 {
     LimitsTable t{};
-    t[kMainVoltage] = {6600, 7000, 8300, 8500};
-    t[kMainCurrent] = {std::nullopt, std::nullopt, 800, 1200};
-    t[kAmpsInBatteries] = {-1200, -800, 800, 1200};
+    t[kMainVoltage] = {6600, 7000, 8300, 8500, 0, 12000};
+    t[kMainCurrent] = {std::nullopt, std::nullopt, 800, 1200, 0, 5000};
+    t[kAmpsInBatteries] = {-1200, -800, 800, 1200, -5000, 5000};
+    for (int q = kPlusX; q <= kMinusY; ++q)
+        t[static_cast<std::size_t>(q)] = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, 4095};
     t[kBattery1Temp] = t[kBattery2Temp] = kBatteryTemp;
     for (int q = kCdsDcDcTemp; q <= kModeLPaTemp; ++q)
         t[static_cast<std::size_t>(q)] = kBoardTemp;
+    t[kResetCount] = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, 127};
+    return t;
+}
+
+PlausibleTable PlausibleOf(const LimitsTable& limits)
+{
+    PlausibleTable t{};
+    for (std::size_t q = 0; q < t.size(); ++q)
+        t[q] = {WholeBound(limits[q].plausibleLow, true), WholeBound(limits[q].plausibleHigh, false)};
     return t;
 }
 
@@ -137,7 +178,7 @@ LimitsTable LoadLimits(const LimitsGet& get)
     LimitsTable table = defaults;
     for (int q = 0; q < kQuantityCount; ++q) {
         const auto i = static_cast<std::size_t>(q);
-        for (LimitField f : kLimitFields) {
+        for (LimitField f : kRangeFields) {
             const auto bound = ParseBound(get(LimitsKey(q, f), BoundText(Bound(defaults[i], f))));
             if (bound)
                 Bound(table[i], f) = *bound;
@@ -151,7 +192,7 @@ LimitsTable LoadLimits(const LimitsGet& get)
 void SaveLimits(const LimitsTable& table, const LimitsSet& set)
 {
     for (int q = 0; q < kQuantityCount; ++q)
-        for (LimitField f : kLimitFields)
+        for (LimitField f : kRangeFields)
             set(LimitsKey(q, f), BoundText(Bound(table[static_cast<std::size_t>(q)], f)));
 }
 

@@ -27,6 +27,17 @@ inline bool HasValue(int nQuantity, std::int32_t value)
     return nQuantity != kUptime || value != kNoValue;
 }
 
+// The values a quantity can plausibly take. A value outside them is
+// suspect: noise that happened to frame correctly. It is kept as it came,
+// but left out of the extremes a plot scales to and drawn apart.
+struct Plausible {
+    std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    bool Holds(std::int32_t v) const { return v >= low && v <= high; }
+    bool operator==(const Plausible&) const = default;
+};
+using PlausibleTable = std::array<Plausible, kQuantityCount>;
+
 // The value as a number; NaN where there is none.
 inline double ValueOf(const TlmSample& s, int nQuantity)
 {

@@ -17,13 +17,17 @@ static_assert(K % B == 0);
 struct SampleColumns::Chunk {
     std::array<std::int64_t, K> time;
     std::array<std::array<std::int32_t, K>, kQuantityCount> values;
-    std::array<std::array<ValueSpan, K / B>, kQuantityCount> blocks;
+    std::array<std::array<ValueSpan, K / B>, kQuantityCount> blocks; // of the plausible values
     std::array<ValueSpan, kQuantityCount> whole;
+    std::array<std::array<ValueSpan, K / B>, kQuantityCount> suspectBlocks;
+    std::array<ValueSpan, kQuantityCount> suspectWhole;
 
     void ForgetSummaries()
     {
         blocks = {};
         whole = {};
+        suspectBlocks = {};
+        suspectWhole = {};
     }
 };
 
@@ -31,6 +35,7 @@ SampleColumns::SampleColumns(std::size_t nCapacity) : m_nCapacity(std::max<std::
 
 SampleColumns::SampleColumns(const SampleColumns& other) : SampleColumns(other.m_nCapacity)
 {
+    m_plausible = other.m_plausible;
     for (std::size_t i = 0; i < other.Size(); ++i)
         Append(other.At(i));
 }
@@ -71,12 +76,31 @@ void SampleColumns::Append(const TlmSample& sample)
         const auto uq = static_cast<std::size_t>(q);
         const std::int32_t v = sample.values[uq];
         c.values[uq][off] = v;
-        if (HasValue(q, v)) {
-            c.blocks[uq][off / B].Add(v);
-            c.whole[uq].Add(v);
-        }
+        Note(c, q, off, v);
     }
     ++m_nSize;
+}
+
+void SampleColumns::Note(Chunk& c, int q, std::size_t off, std::int32_t v)
+{
+    const auto uq = static_cast<std::size_t>(q);
+    if (Counts(q, v)) {
+        c.blocks[uq][off / B].Add(v);
+        c.whole[uq].Add(v);
+    } else if (HasValue(q, v)) {
+        c.suspectBlocks[uq][off / B].Add(v);
+        c.suspectWhole[uq].Add(v);
+    }
+}
+
+void SampleColumns::SetPlausible(const PlausibleTable& plausible)
+{
+    if (plausible == m_plausible)
+        return;
+    m_plausible = plausible;
+    const std::size_t used = m_nFront + m_nSize;
+    for (std::size_t c = 0; c < m_chunks.size(); ++c)
+        Summarise(*m_chunks[c], std::min(K, used - std::min(used, c * K)));
 }
 
 void SampleColumns::DropOldest()
@@ -126,16 +150,9 @@ TlmSample SampleColumns::At(std::size_t i) const
 void SampleColumns::Summarise(Chunk& chunk, std::size_t nUsed)
 {
     chunk.ForgetSummaries();
-    for (int q = 0; q < kQuantityCount; ++q) {
-        const auto uq = static_cast<std::size_t>(q);
-        for (std::size_t off = 0; off < nUsed; ++off) {
-            const std::int32_t v = chunk.values[uq][off];
-            if (HasValue(q, v)) {
-                chunk.blocks[uq][off / B].Add(v);
-                chunk.whole[uq].Add(v);
-            }
-        }
-    }
+    for (int q = 0; q < kQuantityCount; ++q)
+        for (std::size_t off = 0; off < nUsed; ++off)
+            Note(chunk, q, off, chunk.values[static_cast<std::size_t>(q)][off]);
 }
 
 void SampleColumns::SortByTime()
@@ -207,6 +224,16 @@ std::size_t SampleColumns::NearestBlockStart(std::size_t i) const
 
 ValueSpan SampleColumns::Extent(int nQuantity, std::size_t begin, std::size_t end) const
 {
+    return Span(nQuantity, begin, end, false);
+}
+
+ValueSpan SampleColumns::SuspectExtent(int nQuantity, std::size_t begin, std::size_t end) const
+{
+    return Span(nQuantity, begin, end, true);
+}
+
+ValueSpan SampleColumns::Span(int nQuantity, std::size_t begin, std::size_t end, bool bSuspect) const
+{
     ValueSpan span;
     const auto uq = static_cast<std::size_t>(nQuantity);
     std::size_t p = m_nFront + begin;
@@ -215,15 +242,16 @@ ValueSpan SampleColumns::Extent(int nQuantity, std::size_t begin, std::size_t en
         const Chunk& c = ChunkAt(p);
         const std::size_t off = p % K;
         if (off == 0 && pe - p >= K) {
-            span.Add(c.whole[uq]);
+            span.Add(bSuspect ? c.suspectWhole[uq] : c.whole[uq]);
             p += K;
         } else if (off % B == 0 && pe - p >= B) {
-            span.Add(c.blocks[uq][off / B]);
+            span.Add(bSuspect ? c.suspectBlocks[uq][off / B] : c.blocks[uq][off / B]);
             p += B;
         } else {
             const std::size_t stop = std::min(pe, p - off % B + B);
             for (; p < stop; ++p)
-                if (const std::int32_t v = c.values[uq][p % K]; HasValue(nQuantity, v))
+                if (const std::int32_t v = c.values[uq][p % K];
+                    bSuspect ? IsSuspect(nQuantity, v) : Counts(nQuantity, v))
                     span.Add(v);
         }
     }
@@ -233,7 +261,7 @@ ValueSpan SampleColumns::Extent(int nQuantity, std::size_t begin, std::size_t en
 std::size_t SampleColumns::FirstWithValue(int nQuantity, std::size_t begin, std::size_t end) const
 {
     end = std::min(end, m_nSize);
-    if (nQuantity != kUptime || begin >= end)
+    if (!MayLack(nQuantity) || begin >= end)
         return std::min(begin, end);
     const auto uq = static_cast<std::size_t>(nQuantity);
     std::size_t p = m_nFront + begin;
@@ -245,7 +273,7 @@ std::size_t SampleColumns::FirstWithValue(int nQuantity, std::size_t begin, std:
             p += K;
         else if (off % B == 0 && pe - p >= B && c.blocks[uq][off / B].IsEmpty())
             p += B;
-        else if (HasValue(nQuantity, c.values[uq][off]))
+        else if (Counts(nQuantity, c.values[uq][off]))
             return p - m_nFront;
         else
             ++p;
@@ -258,7 +286,7 @@ std::size_t SampleColumns::LastWithValue(int nQuantity, std::size_t begin, std::
     end = std::min(end, m_nSize);
     if (begin >= end)
         return end;
-    if (nQuantity != kUptime)
+    if (!MayLack(nQuantity))
         return end - 1;
     const auto uq = static_cast<std::size_t>(nQuantity);
     const std::size_t pb = m_nFront + begin;
@@ -270,7 +298,7 @@ std::size_t SampleColumns::LastWithValue(int nQuantity, std::size_t begin, std::
             p -= K;
         else if (p % B == 0 && p - pb >= B && c.blocks[uq][off / B].IsEmpty())
             p -= B;
-        else if (HasValue(nQuantity, c.values[uq][off]))
+        else if (Counts(nQuantity, c.values[uq][off]))
             return p - 1 - m_nFront;
         else
             --p;

@@ -2,8 +2,10 @@
 // as the integers they are. Every chunk also keeps the lowest and highest
 // value of each run of kBlockSize samples and of the whole chunk, so that the
 // extremes of any stretch are found in a few steps whatever its length: what
-// the plot needs for every pixel column. Bounded: past the capacity the
-// oldest samples go.
+// the plot needs for every pixel column. Those extremes, and the samples
+// "with a value", take in plausible values only; the suspect ones (outside
+// the quantity's plausible range) have extremes of their own. Bounded: past
+// the capacity the oldest samples go.
 #pragma once
 
 #include "sample.h"
@@ -53,6 +55,16 @@ public:
     void Append(const TlmSample& sample);
     void Clear();
 
+    // Every value is plausible until told otherwise; a change works out the
+    // extremes again.
+    void SetPlausible(const PlausibleTable& plausible);
+    const PlausibleTable& PlausibleRanges() const { return m_plausible; }
+    // A value that is there but outside its quantity's plausible range.
+    bool IsSuspect(int nQuantity, std::int32_t v) const
+    {
+        return HasValue(nQuantity, v) && !m_plausible[static_cast<std::size_t>(nQuantity)].Holds(v);
+    }
+
     std::int64_t Time(std::size_t i) const;
     std::int32_t Value(int nQuantity, std::size_t i) const;
     TlmSample At(std::size_t i) const;
@@ -73,9 +85,11 @@ public:
     // The sample nearest to i that begins a run of kBlockSize, whose extremes are kept.
     std::size_t NearestBlockStart(std::size_t i) const;
 
-    // Over the samples [begin, end): the extremes of the quantity's values,
-    // and the first and last sample with a value (end when there is none).
+    // Over the samples [begin, end): the extremes of the quantity's plausible
+    // values and of its suspect ones, and the first and last sample with a
+    // plausible value (end when there is none).
     ValueSpan Extent(int nQuantity, std::size_t begin, std::size_t end) const;
+    ValueSpan SuspectExtent(int nQuantity, std::size_t begin, std::size_t end) const;
     std::size_t FirstWithValue(int nQuantity, std::size_t begin, std::size_t end) const;
     std::size_t LastWithValue(int nQuantity, std::size_t begin, std::size_t end) const;
 
@@ -84,12 +98,24 @@ private:
     Chunk& ChunkAt(std::size_t physical) const;
     void DropOldest();
     void Summarise(Chunk& chunk, std::size_t nUsed);
+    void Note(Chunk& chunk, int nQuantity, std::size_t off, std::int32_t v);
+    bool Counts(int nQuantity, std::int32_t v) const
+    {
+        return HasValue(nQuantity, v) && m_plausible[static_cast<std::size_t>(nQuantity)].Holds(v);
+    }
+    // Whether some sample of the quantity may hold no plausible value.
+    bool MayLack(int nQuantity) const
+    {
+        return nQuantity == kUptime || !(m_plausible[static_cast<std::size_t>(nQuantity)] == Plausible{});
+    }
+    ValueSpan Span(int nQuantity, std::size_t begin, std::size_t end, bool bSuspect) const;
     template <class Before> std::size_t Search(std::size_t from, Before before) const;
 
     std::size_t m_nCapacity;
     std::size_t m_nFront = 0; // samples of the first chunk gone already
     std::size_t m_nSize = 0;
     bool m_bSorted = true;
+    PlausibleTable m_plausible{};
     std::deque<std::unique_ptr<Chunk>> m_chunks;
     std::unique_ptr<Chunk> m_spare; // the oldest chunk once emptied, for the next
 };

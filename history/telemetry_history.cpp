@@ -82,16 +82,23 @@ TlmSample SampleFromRecord(const TelemetryRecord& r, std::time_t time, int nUtcO
 
 TelemetryHistory::TelemetryHistory(std::size_t nCapacity, QObject* parent) : QObject(parent), m_samples(nCapacity) {}
 
-void TelemetryHistory::Append(const TlmSample& sample)
+int TelemetryHistory::Append(const TlmSample& sample)
 {
+    int nNewSuspects = 0;
+    for (int q = 0; q < kQuantityCount; ++q) {
+        const std::int32_t v = sample.values[static_cast<std::size_t>(q)];
+        if (m_samples.IsSuspect(q, v) && (m_samples.Empty() || m_samples.Value(q, m_samples.Size() - 1) != v))
+            ++nNewSuspects;
+    }
     m_samples.Append(sample);
     emit Appended();
+    return nNewSuspects;
 }
 
-void TelemetryHistory::AppendRecord(const TelemetryRecord& record, std::time_t time, int nUtcOffset,
-                                    QByteArrayView uptimeText)
+int TelemetryHistory::AppendRecord(const TelemetryRecord& record, std::time_t time, int nUtcOffset,
+                                   QByteArrayView uptimeText)
 {
-    Append(SampleFromRecord(record, time, nUtcOffset, uptimeText));
+    return Append(SampleFromRecord(record, time, nUtcOffset, uptimeText));
 }
 
 void TelemetryHistory::Clear()

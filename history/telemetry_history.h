@@ -27,9 +27,13 @@ public:
 
     explicit TelemetryHistory(std::size_t nCapacity = kDefaultCapacity, QObject* parent = nullptr);
 
-    void Append(const TlmSample& sample);
-    void AppendRecord(const TelemetryRecord& record, std::time_t time, int nUtcOffset, QByteArrayView uptimeText);
+    // Each returns how many of the sample's values are suspect and new: not
+    // the same value as in the sample before.
+    int Append(const TlmSample& sample);
+    int AppendRecord(const TelemetryRecord& record, std::time_t time, int nUtcOffset, QByteArrayView uptimeText);
     void Clear();
+    // What the samples take as plausible (see SampleColumns).
+    void SetPlausible(const PlausibleTable& plausible) { m_samples.SetPlausible(plausible); }
 
     const SampleColumns& Samples() const { return m_samples; }
     std::size_t Capacity() const { return m_samples.Capacity(); }

@@ -2,9 +2,11 @@
 
 namespace nobrel::history {
 
-std::optional<TlmLoad> LoadTlmFile(const QString& strPath, std::size_t nCapacity, JobControl* pControl)
+std::optional<TlmLoad> LoadTlmFile(const QString& strPath, std::size_t nCapacity, JobControl* pControl,
+                                   const PlausibleTable& plausible)
 {
     SampleColumns samples(nCapacity);
+    samples.SetPlausible(plausible);
     const auto stats = ReadTlmFile(
         strPath, [&](const TlmSample& s) { samples.Append(s); }, pControl);
     if (!stats)

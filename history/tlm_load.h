@@ -16,7 +16,9 @@ struct TlmLoad {
 };
 
 // Nothing when the file cannot be opened or is no plain file. Cancelled
-// through the control, the samples are those read so far.
-std::optional<TlmLoad> LoadTlmFile(const QString& strPath, std::size_t nCapacity, JobControl* pControl = nullptr);
+// through the control, the samples are those read so far. The samples take
+// the plausible ranges given.
+std::optional<TlmLoad> LoadTlmFile(const QString& strPath, std::size_t nCapacity, JobControl* pControl = nullptr,
+                                   const PlausibleTable& plausible = {});
 
 } // namespace nobrel::history

@@ -11,8 +11,10 @@ void CNobrelView::AppendTelemetryLog()
     pDoc->m_csRx.Unlock();
 
     const CTime now = CTime::GetCurrentTime();
-    m_history.AppendRecord(pDoc->m_telemetry, now.GetTime(), m_nUtcOffset,
-                           QByteArrayView(strUptime.str().data(), strUptime.GetLength()));
+    // Logged as received all the same; the line's counts keep the suspect ones.
+    const int nSuspect = m_history.AppendRecord(pDoc->m_telemetry, now.GetTime(), m_nUtcOffset,
+                                                QByteArrayView(strUptime.str().data(), strUptime.GetLength()));
+    pDoc->m_link.Count(LINK_SUSPECT, static_cast<DWORD>(nSuspect));
     CString strText;
     if (m_bLogHeaderWritten == 0)
         strText = kTelemetryLogHeader;

@@ -2,6 +2,10 @@
 #include "app_fixture.h"
 
 #include "graph_window.h"
+#include "health_panel.h"
+#include "history_panes.h"
+
+#include "phtsim/frames.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -50,5 +54,46 @@ TEST_F(History, GraphsOpenOnTheUpdatesOfThisRun)
     ASSERT_NE(pGraphs, nullptr);
     EXPECT_TRUE(pGraphs->isVisible());
     pGraphs->close();
+    View()->SetTimer(1, 1000, nullptr);
+}
+
+// A main current no supply can give: logged exactly as received, counted once
+// as it arrives, shown as suspect in the Health panel and not scaled to in
+// the graphs.
+TEST_F(History, ASuspectValueIsLoggedAsItCameCountedAndNeverScaledTo)
+{
+    View()->KillTimer(1); // the test ticks by hand
+    const DWORD counted = Doc()->m_link.Counts().n[LINK_SUSPECT];
+    auto update = [this](std::int32_t milliamps) {
+        SendTelemetry({phtsim::MainCurrentFrame(milliamps)});
+        View()->OnTimer(1);
+    };
+    update(312);
+    update(329206);
+    update(329206); // the same value again, in the next line: not counted again
+    const std::string log = ReadFile(Doc()->m_strLogFile.str());
+    EXPECT_NE(log.find(", 329206, "), std::string::npos);
+    EXPECT_EQ(Doc()->m_link.Counts().n[LINK_SUSPECT], counted + 1);
+    ASSERT_NE(Frame()->m_pHistoryPanes, nullptr);
+    EXPECT_EQ(Frame()->m_pHistoryPanes->Health()->State(nobrel::history::kMainCurrent).level,
+              nobrel::history::Level::Suspect);
+
+    Frame()->ExecuteCommand(ID_VIEW_GRAPHS);
+    nobrel::history::GraphWindow* pGraphs = Frame()->m_pHistoryPanes->Graphs();
+    ASSERT_NE(pGraphs, nullptr);
+    pGraphs->SetTicked(nobrel::history::kMainVoltage, false);
+    pGraphs->SetTicked(nobrel::history::kMainCurrent, true);
+    EXPECT_LT(pGraphs->Plot()->ValueRange(0).high, 5000);
+    EXPECT_FALSE(pGraphs->Plot()->SuspectMarks(nobrel::history::kMainCurrent).empty());
+    pGraphs->SetTicked(nobrel::history::kMainCurrent, false);
+    pGraphs->SetTicked(nobrel::history::kMainVoltage, true);
+    pGraphs->close();
+
+    update(312);
+    update(329206); // suspect anew after a plausible line
+    EXPECT_EQ(Doc()->m_link.Counts().n[LINK_SUSPECT], counted + 2);
+    EXPECT_EQ(Frame()->m_pHistoryPanes->Health()->State(nobrel::history::kMainCurrent).level,
+              nobrel::history::Level::Suspect);
+    update(312);
     View()->SetTimer(1, 1000, nullptr);
 }

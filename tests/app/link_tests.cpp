@@ -4,6 +4,8 @@
 #include "app_fixture.h"
 
 #include "headless.h"
+#include "health_panel.h"
+#include "history_panes.h"
 #include "link_display.h"
 #include "replug_line.h"
 
@@ -11,6 +13,7 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -142,14 +145,19 @@ TEST_F(AppTest, EachCounterCountsAKnownStream)
                         " uptime frames, " + std::to_string(after.n[LINK_STRAY]) + " stray bytes, "),
               std::string::npos)
         << line;
-    const std::vector<CLinkRow> rows = LinkRows(Doc()->m_link);
-    ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[0].strValue, Pht().SlavePath());
-    EXPECT_EQ(rows[1].strValue, "open");
-    const auto decoded = std::find_if(rows.begin(), rows.end(),
-                                      [](const CLinkRow& r) { return r.strLabel == "Telemetry frames decoded"; });
-    ASSERT_NE(decoded, rows.end());
-    EXPECT_EQ(decoded->strValue, std::to_string(after.n[LINK_TELEMETRY]));
+    Frame()->OnTimer(1); // the frame's once-a-second look at the line
+    const QTreeWidget* rows = Frame()->m_pHistoryPanes->Health()->LinkList();
+    auto row = [&](const char* label) {
+        for (int i = 0; i < rows->topLevelItemCount(); ++i)
+            if (rows->topLevelItem(i)->text(0) == label)
+                return rows->topLevelItem(i)->text(1).toStdString();
+        return std::string("(no row)");
+    };
+    EXPECT_EQ(row("Port"), Pht().SlavePath());
+    EXPECT_EQ(row("State"), "open");
+    EXPECT_EQ(row("Telemetry frames decoded"), std::to_string(after.n[LINK_TELEMETRY]));
+    EXPECT_EQ(row("Frames of unknown kind"), std::to_string(after.n[LINK_UNKNOWN_KIND]));
+    EXPECT_EQ(row("Last frame").size(), std::string("2026-12-22 03:14:05 UTC").size());
 }
 
 } // namespace

@@ -118,6 +118,52 @@ TEST_F(GraphWindowTest, ShowsTheTickedQuantitiesOfAnOpenedLog)
     EXPECT_EQ(w.Plot()->Lines().back().nAxis, 1u);
 }
 
+// Noise that frames correctly: the value axis is not scaled to what no sensor
+// can give, whether the samples are live or from a log; the value is marked.
+TEST_F(GraphWindowTest, SuspectValuesAreMarkedAndNeverScaledTo)
+{
+    TelemetryHistory live(100);
+    live.SetPlausible(PlausibleOf(DefaultLimits()));
+    TelemetryRecord r = DistinctRecord(0);
+    for (int i = 0; i < 20; ++i) {
+        r.nMainCurrent = i == 10 ? 329206 : 300 + i;
+        live.AppendRecord(r, m_start.GetTime() + 60 * i, 0, "012:04:33:51");
+    }
+    GraphWindow w(&live, DefaultLimits());
+    w.SetTicked(kMainVoltage, false);
+    w.SetTicked(kMainCurrent, true);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const Range axis = w.Plot()->ValueRange(0);
+    EXPECT_LT(axis.high, 1300); // the alarm bound and the data, nothing near 329206
+    EXPECT_GT(axis.high, 319);
+    const std::vector<QPointF> marks = w.Plot()->SuspectMarks(kMainCurrent);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].y(), 329206);
+    // Drawn at the top edge of the plot, in the line's colour.
+    const QImage plot = w.Plot()->grab().toImage();
+    const QRect area = w.Plot()->PlotArea();
+    const int x = area.left() + static_cast<int>((marks[0].x() - w.Plot()->TimeRange().low) /
+                                                 w.Plot()->TimeRange().Span() * area.width());
+    bool marked = false;
+    for (int y = area.top(); y < area.top() + 10; ++y)
+        for (int dx = -3; dx <= 3; ++dx)
+            marked |= plot.pixelColor(x + dx, y).blue() > 150 && plot.pixelColor(x + dx, y).red() < 120;
+    EXPECT_TRUE(marked);
+
+    // Stricter limits reach a log's samples too.
+    ASSERT_TRUE(w.OpenLog(WriteLog()));
+    ASSERT_TRUE(WaitForJob(w));
+    EXPECT_TRUE(w.Plot()->SuspectMarks(kMainCurrent).empty());
+    LimitsTable strict = DefaultLimits();
+    strict[kMainCurrent].alarmHigh.reset();
+    strict[kMainCurrent].warnHigh.reset();
+    strict[kMainCurrent].plausibleHigh = 302; // 300..304 in the log: two are above it
+    w.SetLimits(strict);
+    EXPECT_EQ(w.Plot()->SuspectMarks(kMainCurrent).size(), 2u);
+    EXPECT_LT(w.Plot()->ValueRange(0).high, 303);
+}
+
 TEST_F(GraphWindowTest, OneQuantityShowsItsRangesShaded)
 {
     GraphWindow w(&m_live, DefaultLimits());

@@ -87,3 +87,38 @@ TEST_F(HealthPanelTest, NewLimitsRecolourFromTheSamplesHeld)
     EXPECT_EQ(panel.State(kMainVoltage).level, Level::Unknown);
     EXPECT_EQ(Text(panel, kMainVoltage, 2), "");
 }
+
+// A value no sensor can give is marked suspect, not coloured as an alarm,
+// and the next plausible one takes its colour again.
+TEST_F(HealthPanelTest, ValuesOutsideThePlausibleRangeAreSuspectNotAlarms)
+{
+    HealthPanel panel(&m_history, DefaultLimits());
+    Append(7421, 20);
+    Append(7421, 98); // beside 20 degC elsewhere: noise, not a fire
+    EXPECT_EQ(panel.State(kBattery1Temp).level, Level::Suspect);
+    EXPECT_EQ(Text(panel, kBattery1Temp, 1), "98 \u00b0C (suspect)");
+    EXPECT_EQ(Background(panel, kBattery1Temp), HealthPanel::Colour(Level::Suspect));
+    EXPECT_EQ(Text(panel, kBattery1Temp, 2), Since(1));
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Green));
+    for (Level level : {Level::Green, Level::Amber, Level::Red})
+        EXPECT_NE(HealthPanel::Colour(Level::Suspect), HealthPanel::Colour(level));
+    Append(7421, 46);
+    EXPECT_EQ(Background(panel, kBattery1Temp), HealthPanel::Colour(Level::Red));
+    EXPECT_EQ(Text(panel, kBattery1Temp, 1), "46 \u00b0C");
+}
+
+TEST_F(HealthPanelTest, TheLinkSectionShowsTheRowsItIsGiven)
+{
+    HealthPanel panel(&m_history, DefaultLimits());
+    EXPECT_TRUE(panel.LinkList()->isHidden());
+    panel.SetLinkRows({{"Port", "/dev/ttyUSB0"}, {"State", "open"}, {"Stray bytes", "3"}});
+    ASSERT_EQ(panel.LinkList()->topLevelItemCount(), 3);
+    EXPECT_FALSE(panel.LinkList()->isHidden());
+    EXPECT_EQ(panel.LinkList()->topLevelItem(2)->text(0), "Stray bytes");
+    EXPECT_EQ(panel.LinkList()->topLevelItem(2)->text(1), "3");
+    panel.SetLinkRows({{"Port", "/dev/ttyUSB0"}, {"State", "waiting for the device since 03:14:05 UTC"}});
+    ASSERT_EQ(panel.LinkList()->topLevelItemCount(), 2);
+    EXPECT_EQ(panel.LinkList()->topLevelItem(1)->text(1), "waiting for the device since 03:14:05 UTC");
+    panel.SetLinkRows({});
+    EXPECT_TRUE(panel.LinkList()->isHidden());
+}

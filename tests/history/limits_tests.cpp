@@ -62,12 +62,57 @@ TEST(Limits, BandsCoverTheRangeInColourOrder)
     const double lo = std::numeric_limits<double>::lowest(), hi = std::numeric_limits<double>::max();
     expect(Bands(Limits{std::nullopt, std::nullopt, 800, 1200}, lo, hi),
            {{lo, 800, Level::Green}, {800, 1200, Level::Amber}, {1200, hi, Level::Red}});
+    // The plausible range is no colour: red goes on past it.
+    expect(Bands(Limits{std::nullopt, std::nullopt, 800, 1200, 0, 5000}, lo, hi),
+           {{lo, 800, Level::Green}, {800, 1200, Level::Amber}, {1200, hi, Level::Red}});
+}
+
+// Outside the plausible range a value is suspect instead of in an alarm
+// colour; a bound itself is still plausible.
+TEST(Limits, WhatNoSensorCanGiveIsSuspect)
+{
+    const LimitsTable t = DefaultLimits();
+    struct Case {
+        int q;
+        double value;
+        Level level;
+    };
+    const Case cases[] = {
+        {kMainCurrent, 329206, Level::Suspect},
+        {kMainCurrent, 5000, Level::Red},
+        {kMainCurrent, -1, Level::Suspect},
+        {kMainVoltage, 0, Level::Red},
+        {kMainVoltage, 12001, Level::Suspect},
+        {kEmpTemp, 98, Level::Suspect},
+        {kEmpTemp, 20, Level::Green},
+        {kBattery1Temp, 71, Level::Suspect},
+        {kBattery2Temp, -40, Level::Red},
+        {kPlusZ, 4096, Level::Suspect},
+        {kPlusZ, 965, Level::Green},
+        {kResetCount, -1, Level::Suspect},
+        {kResetCount, 3, Level::Green},
+        {kCdsBoot, 255, Level::Green},
+        {kMainCurrent, NAN, Level::Unknown},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HealthOf(t[static_cast<std::size_t>(c.q)], c.value), c.level) << Info(c.q).label << " " << c.value;
+        EXPECT_EQ(IsSuspect(t[static_cast<std::size_t>(c.q)], c.value), c.level == Level::Suspect);
+    }
+    EXPECT_EQ(Classify(t[kMainCurrent], 329206), Level::Red); // the colours alone know nothing of it
+
+    const PlausibleTable p = PlausibleOf(t);
+    EXPECT_EQ(p[kMainCurrent], (Plausible{0, 5000}));
+    EXPECT_EQ(p[kCdsBoot], Plausible{});
+    LimitsTable fractions = t;
+    fractions[kMainVoltage].plausibleLow = -0.5;
+    fractions[kMainVoltage].plausibleHigh = 1e20;
+    EXPECT_EQ(PlausibleOf(fractions)[kMainVoltage], (Plausible{0, INT32_MAX}));
 }
 
 TEST(Limits, DefaultsCoverVoltageCurrentsAndTemperatures)
 {
     const LimitsTable t = DefaultLimits();
-    EXPECT_EQ(t[kMainVoltage], (Limits{6600, 7000, 8300, 8500}));
+    EXPECT_EQ(t[kMainVoltage], (Limits{6600, 7000, 8300, 8500, 0, 12000}));
     EXPECT_EQ(Classify(t[kMainVoltage], 7421), Level::Green);
     EXPECT_EQ(Classify(t[kMainCurrent], 1300), Level::Red);
     EXPECT_EQ(Classify(t[kAmpsInBatteries], -900), Level::Amber);
@@ -132,9 +177,12 @@ TEST_F(LimitsSettings, SavedLimitsReadBackIncludingAbsentBounds)
     t[kMainVoltage] = {6500.5, std::nullopt, 8200, 8600};
     t[kEmpTemp] = {};
     t[kPanelState] = {0, 0, 1, 1};
+    t[kMainCurrent].plausibleHigh = 3000;
+    t[kPlusY].plausibleLow.reset();
     Save(t);
     EXPECT_EQ(Load(), t);
     EXPECT_EQ(LimitsKey(kMainVoltage, LimitField::WarnLow), "Limits/MainVoltage/WarnLow");
+    EXPECT_EQ(LimitsKey(kMainCurrent, LimitField::PlausibleHigh), "Limits/MainCurrent/PlausibleHigh");
 }
 
 TEST_F(LimitsSettings, HandEditedGarbageReadsAsTheDefault)
@@ -146,14 +194,21 @@ TEST_F(LimitsSettings, HandEditedGarbageReadsAsTheDefault)
               "MainCurrent\\AlarmHigh=1e400\n"
               "AmpsInBatteries\\AlarmLow=nan\n"
               "EmpTemp\\WarnHigh= 55 \n"
-              "Battery1Temp\\AlarmLow=50\n"); // above its warning bound: the row's defaults
+              "Battery1Temp\\AlarmLow=50\n"      // above its warning bound: the row's defaults
+              "Battery2Temp\\PlausibleHigh=44\n" // below its alarm bound: the row's defaults
+              "PlusX\\PlausibleHigh=1023\n"      // a 10-bit converter
+              "ResetCount\\PlausibleLow=\n");    // no bound
+
     const LimitsTable t = Load();
     const LimitsTable d = DefaultLimits();
-    EXPECT_EQ(t[kMainVoltage], (Limits{6600, 7000, std::nullopt, 8500}));
+    EXPECT_EQ(t[kMainVoltage], (Limits{6600, 7000, std::nullopt, 8500, 0, 12000}));
     EXPECT_EQ(t[kMainCurrent], d[kMainCurrent]);
     EXPECT_EQ(t[kAmpsInBatteries], d[kAmpsInBatteries]);
-    EXPECT_EQ(t[kEmpTemp], (Limits{-30, -20, 55, 70}));
+    EXPECT_EQ(t[kEmpTemp], (Limits{-30, -20, 55, 70, -60, 90}));
     EXPECT_EQ(t[kBattery1Temp], d[kBattery1Temp]);
+    EXPECT_EQ(t[kBattery2Temp], d[kBattery2Temp]);
+    EXPECT_EQ(t[kPlusX].plausibleHigh, 1023);
+    EXPECT_EQ(t[kResetCount], (Limits{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 127}));
 }
 
 TEST(LimitsDialog, EditsAreTakenOnlyWhenEveryRowIsValid)
@@ -179,11 +234,18 @@ TEST(LimitsDialog, EditsAreTakenOnlyWhenEveryRowIsValid)
     cell(kMainVoltage, 1)->setText(" 7100 ");
     cell(kMainCurrent, 3)->setText("");
     cell(kPanelState, 2)->setText("1");
+    EXPECT_EQ(cell(kMainCurrent, 5)->text(), "5000"); // the plausible range follows the alarm bounds
+    cell(kMainCurrent, 5)->setText("700");            // below the warning bound
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(dlg.ErrorText().contains("Plausible"));
+    cell(kMainCurrent, 5)->setText("3000");
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     LimitsTable expected = DefaultLimits();
     expected[kMainVoltage].warnLow = 7100;
     expected[kMainCurrent].alarmHigh.reset();
+    expected[kMainCurrent].plausibleHigh = 3000;
     expected[kPanelState].warnHigh = 1;
     EXPECT_EQ(dlg.EditedLimits(), expected);
 }

@@ -209,3 +209,37 @@ TEST(PlotTrace, PassesAndMissingValuesAreGapsNotLines)
                   .size(),
               2u);
 }
+
+// A suspect value is no point of the line, and no extreme of it: it is a mark
+// of its own, at the column it falls in.
+TEST(PlotTrace, SuspectValuesAreMarksNotPartsOfTheLine)
+{
+    SampleColumns s(1000);
+    PlausibleTable plausible{};
+    plausible[kMainCurrent] = {0, 5000};
+    s.SetPlausible(plausible);
+    const std::int64_t t0 = 1'800'000'000;
+    for (int i = 0; i < 300; ++i) {
+        TlmSample sample = At(t0 + i, 500 + i % 7);
+        if (i == 100)
+            sample.values[kMainCurrent] = 329206;
+        if (i == 200)
+            sample.values[kMainCurrent] = -4;
+        s.Append(sample);
+    }
+    const Range all{static_cast<double>(t0), static_cast<double>(t0 + 299)};
+    for (int columns : {3, 50, 1000}) {
+        const TraceColumns trace(s, all, columns);
+        for (const Polyline& line : trace.Trace(kMainCurrent))
+            for (const QPointF& p : line)
+                ASSERT_TRUE(p.y() >= 500 && p.y() <= 506) << columns << ": " << p.y();
+        const std::vector<QPointF> marks = trace.Suspects(kMainCurrent);
+        ASSERT_EQ(marks.size(), 2u) << columns;
+        EXPECT_EQ(marks[0].y(), 329206);
+        EXPECT_EQ(marks[1].y(), -4);
+        EXPECT_LT(std::abs(marks[0].x() - (t0 + 100)), 300.0 / columns + 1);
+        EXPECT_TRUE(trace.Suspects(kMainVoltage).empty());
+    }
+    EXPECT_EQ(s.Extent(kMainCurrent, 0, s.Size()).high, 506);
+    EXPECT_EQ(s.SuspectExtent(kMainCurrent, 0, s.Size()).high, 329206);
+}

@@ -15,30 +15,45 @@ namespace {
 
 struct Plain {
     std::vector<TlmSample> samples;
+    PlausibleTable plausible{};
 
-    ValueSpan Extent(int q, std::size_t b, std::size_t e) const
+    std::int32_t At(int q, std::size_t i) const { return samples[i].values[static_cast<std::size_t>(q)]; }
+    bool Counts(int q, std::int32_t v) const
+    {
+        return HasValue(q, v) && plausible[static_cast<std::size_t>(q)].Holds(v);
+    }
+    ValueSpan Extent(int q, std::size_t b, std::size_t e, bool suspect = false) const
     {
         ValueSpan span;
         for (std::size_t i = b; i < e; ++i)
-            if (const std::int32_t v = samples[i].values[static_cast<std::size_t>(q)]; HasValue(q, v))
+            if (const std::int32_t v = At(q, i); HasValue(q, v) && Counts(q, v) != suspect)
                 span.Add(v);
         return span;
     }
     std::size_t First(int q, std::size_t b, std::size_t e) const
     {
         for (std::size_t i = b; i < e; ++i)
-            if (HasValue(q, samples[i].values[static_cast<std::size_t>(q)]))
+            if (Counts(q, At(q, i)))
                 return i;
         return e;
     }
     std::size_t Last(int q, std::size_t b, std::size_t e) const
     {
         for (std::size_t i = e; i > b; --i)
-            if (HasValue(q, samples[i - 1].values[static_cast<std::size_t>(q)]))
+            if (Counts(q, At(q, i - 1)))
                 return i - 1;
         return e;
     }
 };
+
+void ExpectSameSpan(const ValueSpan& got, const ValueSpan& want)
+{
+    ASSERT_EQ(got.IsEmpty(), want.IsEmpty());
+    if (!want.IsEmpty()) {
+        ASSERT_EQ(got.low, want.low);
+        ASSERT_EQ(got.high, want.high);
+    }
+}
 
 // Full-range values; the uptime missing in long runs, as before a first uptime frame.
 TlmSample RandomSample(std::mt19937& random, std::int64_t time)
@@ -67,13 +82,9 @@ void ExpectSameAs(const SampleColumns& columns, const Plain& plain, std::mt19937
         if (k % 3 == 0)
             e = std::min(columns.Size(), b + k % 70); // short stretches inside a block
         for (int q : {int(kMainVoltage), int(kBattery1Temp), int(kUptime)}) {
-            const ValueSpan got = columns.Extent(q, b, e);
-            const ValueSpan want = plain.Extent(q, b, e);
-            ASSERT_EQ(got.IsEmpty(), want.IsEmpty()) << b << ".." << e << " q" << q;
-            if (!want.IsEmpty()) {
-                ASSERT_EQ(got.low, want.low) << b << ".." << e << " q" << q;
-                ASSERT_EQ(got.high, want.high) << b << ".." << e << " q" << q;
-            }
+            SCOPED_TRACE(std::to_string(b) + ".." + std::to_string(e) + " q" + std::to_string(q));
+            ExpectSameSpan(columns.Extent(q, b, e), plain.Extent(q, b, e));
+            ExpectSameSpan(columns.SuspectExtent(q, b, e), plain.Extent(q, b, e, /*suspect*/ true));
             ASSERT_EQ(columns.FirstWithValue(q, b, e), plain.First(q, b, e)) << b << ".." << e << " q" << q;
             ASSERT_EQ(columns.LastWithValue(q, b, e), plain.Last(q, b, e)) << b << ".." << e << " q" << q;
         }
@@ -130,6 +141,49 @@ TEST(SampleColumns, SortingKeepsTheOrderOfEqualTimesAndTheExtremes)
     std::stable_sort(plain.samples.begin(), plain.samples.end(),
                      [](const TlmSample& a, const TlmSample& b) { return a.utc < b.utc; });
     ExpectSameAs(columns, plain, random);
+}
+
+// Values outside the plausible range are left out of the extremes and of the
+// samples with a value, and have extremes of their own, also once the ranges
+// change under samples held and past the capacity.
+TEST(SampleColumns, SuspectValuesHaveExtremesOfTheirOwn)
+{
+    std::mt19937 random(17);
+    const std::size_t capacity = SampleColumns::kChunkSize * 2 + 300;
+    SampleColumns columns(capacity);
+    Plain plain;
+    PlausibleTable narrow{};
+    narrow[kMainVoltage] = {-1'000'000'000, 1'000'000'000}; // about half the random values are out
+    narrow[kBattery1Temp] = {-40, 70};
+    std::int64_t time = 1'800'000'000;
+    auto append = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const TlmSample s = RandomSample(random, ++time);
+            columns.Append(s);
+            plain.samples.push_back(s);
+            if (plain.samples.size() > capacity)
+                plain.samples.erase(plain.samples.begin());
+        }
+    };
+    columns.SetPlausible(narrow);
+    plain.plausible = narrow;
+    append(3000);
+    ExpectSameAs(columns, plain, random);
+    EXPECT_TRUE(columns.IsSuspect(kMainVoltage, 1'000'000'001));
+    EXPECT_FALSE(columns.IsSuspect(kMainVoltage, 1'000'000'000));
+    EXPECT_FALSE(columns.IsSuspect(kUptime, kNoValue));
+
+    // Other ranges under the samples held; then past the capacity.
+    narrow[kMainVoltage] = {0, INT32_MAX};
+    narrow[kUptime] = {0, 50000};
+    columns.SetPlausible(narrow);
+    plain.plausible = narrow;
+    ExpectSameAs(columns, plain, random);
+    append(static_cast<int>(capacity));
+    ExpectSameAs(columns, plain, random);
+    const SampleColumns copy(columns);
+    EXPECT_EQ(copy.PlausibleRanges(), narrow);
+    ExpectSameAs(copy, plain, random);
 }
 
 TEST(SampleColumns, ACopyHoldsTheSameSamples)
