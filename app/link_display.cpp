@@ -21,14 +21,19 @@ constexpr CounterName kCounters[] = {
     {LINK_SUSPECT, "Suspect values", "suspect values"},
 };
 
+// The time of day alone while it is today's (UTC), so that the row stays narrow.
 std::string UtcTime(std::time_t t)
 {
     if (t == 0)
         return "none";
+    const std::time_t now = CTime::GetCurrentTime().GetTime();
     std::tm utc{};
+    std::tm today{};
     gmtime_r(&t, &utc);
+    gmtime_r(&now, &today);
+    const bool sameDay = utc.tm_year == today.tm_year && utc.tm_yday == today.tm_yday;
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    std::strftime(text, sizeof text, sameDay ? "%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &utc);
     return text;
 }
 
@@ -42,7 +47,7 @@ std::vector<CLinkRow> LinkRows(const CStationLink& link)
     const LinkCounts counts = link.Counts();
     for (const CounterName& c : kCounters)
         rows.push_back({c.label, std::to_string(counts.n[c.counter])});
-    rows.push_back({"Last frame", UtcTime(counts.timeLastFrame)});
+    rows.push_back({"Last frame (UTC)", UtcTime(counts.timeLastFrame)});
     return rows;
 }
 

@@ -14,7 +14,8 @@ struct CLinkRow {
     std::string strValue;
 };
 
-// Port, state, why (while not open), the counters and the last frame's UTC time.
+// Port, state, why (while not open), the counters and the last frame's UTC
+// time (its time of day alone while that is today).
 std::vector<CLinkRow> LinkRows(const CStationLink& link);
 // The full port name, its state and why.
 std::string LinkTip(const CStationLink& link);

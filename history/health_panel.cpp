@@ -2,6 +2,7 @@
 
 #include "log_clock.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,6 +40,11 @@ HealthPanel::HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, 
     m_pLink->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pLink->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_pLink->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Wide enough for the usual rows; a longer value (a cause, a by-id path) has its tooltip.
+    const QFontMetrics metrics(m_pLink->font());
+    m_pLink->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Frames dropped as oversized")) +
+                             metrics.horizontalAdvance(QStringLiteral("waiting for the device since 00:00:00 UTC")) +
+                             4 * metrics.averageCharWidth());
     m_pLink->hide();
     m_pList->setColumnCount(kColumnCount);
     m_pList->setHeaderLabels({tr("Quantity"), tr("Latest"), tr("Since (UTC)")});
@@ -92,8 +98,10 @@ void HealthPanel::SetLinkRows(const std::vector<std::pair<QString, QString>>& ro
         const auto& [label, value] = rows[static_cast<std::size_t>(i)];
         if (item->text(0) != label)
             item->setText(0, label);
-        if (item->text(1) != value)
+        if (item->text(1) != value) {
             item->setText(1, value);
+            item->setToolTip(1, value);
+        }
     }
     m_pLink->setVisible(n > 0);
 }

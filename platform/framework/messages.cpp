@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 
 namespace nobrel::platform {
@@ -71,6 +72,13 @@ struct PendingBox {
     int result = IDOK;
 };
 
+// The boxes asked for by workers that are on screen now; GUI thread only.
+std::multiset<std::pair<std::string, std::string>>& OpenWorkerBoxes()
+{
+    static std::multiset<std::pair<std::string, std::string>> s_open;
+    return s_open;
+}
+
 int ShowFromWorker(MessageBoxRequest request)
 {
     auto pending = std::make_shared<PendingBox>();
@@ -78,7 +86,16 @@ int ShowFromWorker(MessageBoxRequest request)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [pending, handler, request] {
-            const int result = handler(request);
+            // The same box again while the last one waits for its OK says
+            // nothing new: a worker told twice over does not stack boxes.
+            auto& open = OpenWorkerBoxes();
+            const std::pair<std::string, std::string> key{request.caption, request.text};
+            int result = IDOK;
+            if (open.count(key) == 0) {
+                const auto at = open.insert(key);
+                result = handler(request);
+                open.erase(at);
+            }
             std::lock_guard lock(pending->lock);
             pending->done = true;
             pending->result = result;

@@ -9,7 +9,9 @@
 // MessageBoxA may be called from any thread. It is shown on the GUI thread by
 // the installed handler (the widget layer installs real boxes; without one the
 // box is written to standard error). A worker thread waits for the answer, but
-// CancelSynchronousIo on that thread ends the wait at once with IDOK.
+// CancelSynchronousIo on that thread ends the wait at once with IDOK. A box
+// from a worker with the caption and text of one from a worker still on
+// screen is not shown again: the call returns IDOK at once.
 #pragma once
 
 #include "text.h"

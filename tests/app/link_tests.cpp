@@ -157,7 +157,7 @@ TEST_F(AppTest, EachCounterCountsAKnownStream)
     EXPECT_EQ(row("State"), "open");
     EXPECT_EQ(row("Telemetry frames decoded"), std::to_string(after.n[LINK_TELEMETRY]));
     EXPECT_EQ(row("Frames of unknown kind"), std::to_string(after.n[LINK_UNKNOWN_KIND]));
-    EXPECT_EQ(row("Last frame").size(), std::string("2026-12-22 03:14:05 UTC").size());
+    EXPECT_EQ(row("Last frame (UTC)").size(), std::string("03:14:05").size()) << row("Last frame (UTC)");
 }
 
 } // namespace

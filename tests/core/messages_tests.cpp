@@ -216,3 +216,35 @@ TEST(Messages, HandOffsInQuickSuccessionAllArriveInOrderWhileTheGuiThreadRunsIts
         ASSERT_EQ(sink.seen[static_cast<std::size_t>(i)], static_cast<WPARAM>(i));
     nobrel::platform::UnregisterMessageSink(h.hWnd);
 }
+
+// A worker that asks for the box that is still on screen for it (or for
+// another worker) gets IDOK at once; once that box is answered the next is
+// shown again.
+TEST(Messages, AWorkerBoxStillOnScreenIsNotStacked)
+{
+    QCoreApplication app(g_argc, g_argv);
+    int calls = 0;
+    int secondResult = 0;
+    auto previous = nobrel::platform::SetMessageBoxHandler([&](const nobrel::platform::MessageBoxRequest&) {
+        if (++calls == 1) { // while this box waits for its OK, another worker asks for the same
+            CWinThread* second = StartWaitable(AskBox, &secondResult);
+            while (WaitForSingleObject(second->m_hThread, 0) != WAIT_OBJECT_0) {
+                QCoreApplication::processEvents();
+                Sleep(1);
+            }
+            delete second;
+        }
+        return IDOK;
+    });
+    for (int expected : {1, 2}) {
+        int result = 0;
+        CWinThread* t = StartWaitable(AskBox, &result);
+        PumpUntil([&] { return WaitForSingleObject(t->m_hThread, 0) == WAIT_OBJECT_0; });
+        EXPECT_EQ(WaitForSingleObject(t->m_hThread, 1000), WAIT_OBJECT_0);
+        delete t;
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(result, IDOK);
+    }
+    EXPECT_EQ(secondResult, IDOK);
+    nobrel::platform::SetMessageBoxHandler(previous);
+}
