@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <mutex>
+#include <set>
 
 namespace nobrel::platform {
 namespace {
@@ -79,13 +79,22 @@ std::multiset<std::pair<std::string, std::string>>& OpenWorkerBoxes()
     return s_open;
 }
 
+// Held while a worker builds the call that shows its box, and taken by the
+// call before it reads what the worker gave it: the two are ordered for every
+// checker, whatever Qt locks inside.
+std::mutex g_workerBoxLock;
+
 int ShowFromWorker(MessageBoxRequest request)
 {
     auto pending = std::make_shared<PendingBox>();
     auto handler = CurrentHandler();
+    std::unique_lock order(g_workerBoxLock);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [pending, handler, request] {
+            {
+                const std::lock_guard built(g_workerBoxLock);
+            }
             // The same box again while the last one waits for its OK says
             // nothing new: a worker told twice over does not stack boxes.
             auto& open = OpenWorkerBoxes();
@@ -102,6 +111,7 @@ int ShowFromWorker(MessageBoxRequest request)
             pending->cv.notify_all();
         },
         Qt::QueuedConnection);
+    order.unlock();
     std::unique_lock lock(pending->lock);
     while (!pending->done) {
         if (CurrentThreadCancelRequested()) {
