@@ -9,36 +9,9 @@
 
 #include "phtsim/frames.h"
 
-#include <filesystem>
-
 using namespace std::chrono_literals;
 
 namespace {
-
-int CountDescriptors()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
-struct Footprint {
-    int threads;
-    int descriptors;
-    std::size_t handles;
-    bool operator==(const Footprint&) const = default;
-};
-
-Footprint Measure()
-{
-    return {nobrel::test::CountThreads(), CountDescriptors(), nobrel::platform::OpenHandleCount()};
-}
-
-std::ostream& operator<<(std::ostream& os, const Footprint& f)
-{
-    return os << f.threads << " threads, " << f.descriptors << " descriptors, " << f.handles << " handles";
-}
 
 class LinkCycles : public nobrel::test::StationTest {
 protected:
@@ -75,7 +48,7 @@ protected:
 TEST_F(LinkCycles, AHundredReplugsLeaveNothingBehind)
 {
     Cycle(0); // brings up what stays for good
-    const Footprint start = Measure();
+    const nobrel::test::Footprint start = nobrel::test::MeasureFootprint();
     for (int i = 1; i <= 100; ++i) {
         Cycle(i);
         if (HasFatalFailure())
@@ -86,7 +59,7 @@ TEST_F(LinkCycles, AHundredReplugsLeaveNothingBehind)
         EXPECT_EQ(box.text, "Error Reading Port!!!");
     EXPECT_EQ(m_consumer->m_handoffs.size(), 101u);
     EXPECT_EQ(m_consumer->m_handoffs.back(), (nobrel::test::Handoff{WM_DOWNLINK_TELEMETRY, {14, 100}}));
-    EXPECT_EQ(Measure(), start);
+    EXPECT_EQ(nobrel::test::MeasureFootprint(), start);
 }
 
 } // namespace

@@ -4,36 +4,9 @@
 
 #include "phtsim/frames.h"
 
-#include <filesystem>
-
 using namespace std::chrono_literals;
 
 namespace {
-
-int CountDescriptors()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
-struct Footprint {
-    int threads;
-    int descriptors;
-    std::size_t handles;
-    bool operator==(const Footprint&) const = default;
-};
-
-Footprint Measure()
-{
-    return {nobrel::test::CountThreads(), CountDescriptors(), nobrel::platform::OpenHandleCount()};
-}
-
-std::ostream& operator<<(std::ostream& os, const Footprint& f)
-{
-    return os << f.threads << " threads, " << f.descriptors << " descriptors, " << f.handles << " handles";
-}
 
 enum class Caught { Polling, WaitingForAcknowledgement, InABlockedRead, AfterAFrame };
 constexpr Caught kStates[] = {Caught::Polling, Caught::WaitingForAcknowledgement, Caught::InABlockedRead,
@@ -89,7 +62,7 @@ TEST_F(ReaderCycles, AThousandStopsAndStartsLeaveNothingBehind)
 {
     for (Caught state : kStates) // the first of each brings up what stays for good (event dispatch, ...)
         Cycle(state);
-    const Footprint start = Measure();
+    const nobrel::test::Footprint start = nobrel::test::MeasureFootprint();
     const std::size_t handoffs = m_consumer->m_handoffs.size();
 
     for (int i = 0; i < 1000; ++i) {
@@ -107,5 +80,5 @@ TEST_F(ReaderCycles, AThousandStopsAndStartsLeaveNothingBehind)
     EXPECT_EQ(std::count(taken.begin(), taken.end(), nobrel::test::Handoff{WM_DOWNLINK_TELEMETRY, {14, 7}}), 250);
     EXPECT_EQ(m_boxes.Count(), 0u);
     EXPECT_EQ(m_pDoc->m_strUptime, "Uptime is <unknown>"); // the blocked reads were abandoned, not completed
-    EXPECT_EQ(Measure(), start);
+    EXPECT_EQ(nobrel::test::MeasureFootprint(), start);
 }

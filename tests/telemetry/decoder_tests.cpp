@@ -90,30 +90,11 @@ TEST(Decoder, FramesAccumulateAndNothingWritesTheDeployerState)
 {
     TelemetryRecord r = Decode({2, 0xFD, 0x1C, 0, 0});
     r = Decode({8, 0x38, 0x01, 0, 0}, r);
-    for (int kind = 0; kind < 256; ++kind)
-        r = Decode({static_cast<BYTE>(kind),
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F,
-                    0x7F},
-                   r);
+    for (int kind = 0; kind < 256; ++kind) {
+        std::vector<BYTE> frame(22, 0x7F);
+        frame[0] = static_cast<BYTE>(kind);
+        r = Decode(frame, r);
+    }
     EXPECT_EQ(r.chDeployerState, 0);
     r = Zero();
     r = Decode({2, 0xFD, 0x1C, 0, 0}, r);
