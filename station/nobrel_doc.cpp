@@ -48,15 +48,22 @@ void CNobrelDoc::Serialize(CArchive&)
 }
 
 // The document holds nothing, so saving it over a file that holds anything
-// (the telemetry log, an image) would only erase that file.
+// (the telemetry log, an image) would only erase that file. A pipe or a
+// device is no place for a document either: opening a pipe nobody reads
+// would hold the window until someone does.
 BOOL CNobrelDoc::OnSaveDocument(LPCSTR lpszPathName)
 {
     struct stat file {};
-    if (::stat(lpszPathName, &file) == 0 && file.st_size > 0) {
+    const char* pszWhy = nullptr;
+    if (::stat(lpszPathName, &file) == 0) {
+        if (!S_ISREG(file.st_mode))
+            pszWhy = "is not a regular file. A Nobrel document is saved only to a file";
+        else if (file.st_size > 0)
+            pszWhy = "is not empty. A Nobrel document holds no data, so saving it there would erase the file";
+    }
+    if (pszWhy) {
         CString strText;
-        strText.Format("%s\nis not empty. A Nobrel document holds no data, so saving it there would erase the "
-                       "file; nothing was written.",
-                       lpszPathName);
+        strText.Format("%s\n%s; nothing was written.", lpszPathName, pszWhy);
         MessageBoxA(nullptr, strText, "File Not Saved", MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }

@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace nobrel::test;
 
 namespace {
@@ -79,4 +83,20 @@ TEST_F(Save, ANewOrEmptyFileStillGetsTheEmptyDocument)
     SaveAgain(); // once more onto the same, now empty, file
     EXPECT_EQ(QFile(QString::fromStdString(fresh)).size(), 0);
     EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// Opening a pipe for writing waits for a reader: the window would hang.
+TEST_F(Save, RefusesAPipeWithoutWaitingOnIt)
+{
+    const std::string fifo = TempPath("pipe.nob");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader of our own, so that a save that does open the pipe fails
+    // this test instead of hanging it.
+    const int nReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(nReader, 0);
+    Run(ID_FILE_SAVE_AS, fifo);
+    ExpectRefused(fifo);
+    ::close(nReader);
+    ::unlink(fifo.c_str());
 }
