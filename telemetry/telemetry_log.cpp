@@ -23,13 +23,13 @@ void AppendNumber(CString& line, long nValue)
     line += s;
 }
 
-// One uptime column: a byte that would end or break the log's line is a space.
-CString UptimeColumn(const CString& strUptime, int nFirst, int nCount)
+// A byte that would end or break the log's line is written as a space; the
+// texts are the satellite's and the operator's, the line structure is ours.
+CString LineSafe(std::string text)
 {
-    std::string piece = strUptime.Mid(nFirst, nCount).str();
     std::replace_if(
-        piece.begin(), piece.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
-    return CString(std::move(piece));
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    return CString(std::move(text));
 }
 
 } // namespace
@@ -54,8 +54,8 @@ CString FormatTelemetryLogLine(const TelemetryRecord& r, const CTime& time, int 
         AppendNumber(line, n);
     const int pieces[][2] = {{0, 3}, {4, 2}, {7, 2}, {10, 2}};
     for (const auto& piece : pieces)
-        line += UptimeColumn(strUptime, piece[0], piece[1]) + ", ";
-    line += strCallSign;
+        line += LineSafe(strUptime.Mid(piece[0], piece[1]).str()) + ", ";
+    line += LineSafe(strCallSign.str());
     line += "\n";
     return line;
 }

@@ -108,6 +108,12 @@ TEST(LogLine, SignedAndUnsignedBytesAndTheCallsignAsEntered)
     EXPECT_NE(line.str().find(", 58, -10, 22, "), std::string::npos);
     EXPECT_NE(line.str().find(", 2, 1, 246, 3, "), std::string::npos);
     EXPECT_EQ(line.str().substr(line.GetLength() - 16), ", <Unknown>, op\n");
+
+    // A callsign that a hand-edited settings file broke over lines still ends one log line.
+    const std::string broken("N0\r\nCA\0LL", 9);
+    const CString one = FormatTelemetryLogLine(r, LocalTime(2026, 1, 1, 0, 0, 0), 0, "",
+                                               CString(broken.data(), static_cast<int>(broken.size())));
+    EXPECT_EQ(one.str().substr(one.GetLength() - 12), ", N0  CA LL\n");
 }
 
 TEST(LogLine, HeaderEndsWithALineBreakAndOneSpace)
