@@ -76,6 +76,12 @@ const StationOption kStationOptions[] = {
                     ? std::string()
                     : std::string("--width takes pixels from 1 to 32768");
      }},
+    {"share-capture", "FILE",
+     "send the frames of the line capture FILE, with their recorded times, to the\n[Sharing] server through the "
+     "station's queue; ends once every frame is\ndelivered (exit code 0) or says why not (1)",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeFile(info.m_strShareCaptureFile, "share-capture", pszValue);
+     }},
     {"version", nullptr, "print the version and end",
      [](CNobrelCommandLineInfo& info, const char*) {
          info.m_bVersion = TRUE;
@@ -107,7 +113,8 @@ const StationOption* FindOption(std::string_view name)
 const char kUsageHead[] = "Usage: nobrel [--log FILE] [--capture FILE] [--headless [--status-interval SECONDS]]\n"
                           "              [FILE] [--print FILE | /p FILE]\n"
                           "       nobrel --view IMAGE\n"
-                          "       nobrel --export-png IMAGE OUT.png [--width PIXELS]\n";
+                          "       nobrel --export-png IMAGE OUT.png [--width PIXELS]\n"
+                          "       nobrel --share-capture FILE\n";
 
 // What is wrong with the file an option names: only a regular file, or a new one, will do.
 std::string FileKindError(const char* pszOption, const CString& strPath)
@@ -224,6 +231,7 @@ void CNobrelCommandLineInfo::CheckWhole()
         Fail("--status-interval goes with --headless");
     Fail(FileKindError("log", m_strLogFile));
     Fail(FileKindError("capture", m_strCaptureFile));
+    Fail(FileKindError("share-capture", m_strShareCaptureFile));
     // Headless, Default.tlm is the log unless --log names one; windowed, it is asked for later.
     const CString strLog = m_strLogFile.IsEmpty() && m_bHeadless ? CString(kDefaultLogFile) : m_strLogFile;
     if (!m_strCaptureFile.IsEmpty() && !strLog.IsEmpty() && SameFile(m_strCaptureFile, strLog))
@@ -234,16 +242,20 @@ void CNobrelCommandLineInfo::CheckWhole()
 void CNobrelCommandLineInfo::CheckImageOptions()
 {
     const bool bView = !m_strViewFile.IsEmpty(), bExport = !m_strExportFile.IsEmpty();
+    const bool bShare = !m_strShareCaptureFile.IsEmpty();
     if (m_nExportWidth != 0 && !bExport)
         Fail("--width goes with --export-png");
-    if (!bView && !bExport)
+    if (!bView && !bExport && !bShare)
         return;
     if (bExport && m_strExportPng.IsEmpty())
         Fail("--export-png takes IMAGE and OUT.png");
     const bool bStation = !m_strLogFile.IsEmpty() || !m_strCaptureFile.IsEmpty() || m_bHeadless ||
                           m_bStatusSecondsGiven || m_nShellCommand != FileNew;
-    if ((bView && bExport) || bStation)
-        Fail(std::string(bView ? "--view" : "--export-png") + " goes alone: the station does not start");
+    if (int(bView) + int(bExport) + int(bShare) > 1 || bStation)
+        Fail(std::string(bView     ? "--view"
+                         : bExport ? "--export-png"
+                                   : "--share-capture") +
+             " goes alone: the station does not start");
 }
 
 void ReportCommandLineError(const std::string& strError)

@@ -33,10 +33,11 @@ public:
     BOOL m_bStatusSecondsGiven = FALSE;
     BOOL m_bHelp = FALSE;
     BOOL m_bVersion = FALSE;
-    CString m_strViewFile;   // --view IMAGE: only the image viewer, on IMAGE
-    CString m_strExportFile; // --export-png IMAGE OUT.png: IMAGE as a PNG, no window
-    CString m_strExportPng;  // its OUT.png
-    int m_nExportWidth = 0;  // --width PIXELS with --export-png; 0 when not given
+    CString m_strViewFile;         // --view IMAGE: only the image viewer, on IMAGE
+    CString m_strExportFile;       // --export-png IMAGE OUT.png: IMAGE as a PNG, no window
+    CString m_strExportPng;        // its OUT.png
+    CString m_strShareCaptureFile; // --share-capture FILE: share its frames, no station
+    int m_nExportWidth = 0;        // --width PIXELS with --export-png; 0 when not given
     // The first thing wrong with the command line; empty when all of it was understood.
     std::string m_strError;
 
@@ -47,7 +48,7 @@ private:
     void Fail(std::string strError);
     // What can only be judged once the whole line is read.
     void CheckWhole();
-    // --view and --export-png go alone, --width only with --export-png.
+    // --view, --export-png and --share-capture go alone, --width only with --export-png.
     void CheckImageOptions();
     // The class library would take this plain argument (a file name, a printer).
     bool LibraryTakes(const char* pszParam) const;

@@ -1,6 +1,7 @@
 #include "headless.h"
 
 #include "link_display.h"
+#include "nobrel_app.h"
 #include "nobrel_doc.h"
 #include "signal_close.h"
 
@@ -76,6 +77,8 @@ std::vector<std::string> StatusFields(const CNobrelDoc* pDoc)
         const std::vector<std::string> link = LinkStatusFields(pDoc->m_link);
         fields.insert(fields.end(), link.begin(), link.end());
     }
+    const std::vector<std::string> sharing = SharingStatusFields(theApp.m_sharing);
+    fields.insert(fields.end(), sharing.begin(), sharing.end());
     return fields;
 }
 

@@ -29,8 +29,9 @@ void BeginHeadless(int nStatusSeconds);
 std::string StatusLine(const std::vector<std::string>& fields);
 // "1234 frames" (decoded), "last update 2026-12-22 03:14:05" (of the log, local
 // time; "none" before the first line), "812 log lines", then the line's
-// state and counters (LinkStatusFields). Without a document, the first three
-// with nothing counted.
+// state and counters (LinkStatusFields), then, while sharing is enabled,
+// its state and counts (SharingStatusFields). Without a document, the first
+// three with nothing counted.
 std::vector<std::string> StatusFields(const CNobrelDoc* pDoc);
 
 } // namespace nobrel::app

@@ -18,13 +18,6 @@
 
 namespace nobrel::app {
 
-namespace {
-
-void PrintError(const QString& text)
-{
-    std::fprintf(stderr, "nobrel: %s\n", text.toLocal8Bit().constData());
-}
-
 // The command line again, strictly, now that Qt has taken its own arguments.
 void ParseAfterQt(CNobrelCommandLineInfo& info)
 {
@@ -42,6 +35,13 @@ void UseStationSettings(BOOL bHeadless)
     AfxGetApp()->SetRegistryKey("TAVRIK-1");
     if (AfxGetApp()->GetProfileStore().IsRefused())
         ReportRefusedSettings(AfxGetApp()->GetProfileStore().GetFileName(), bHeadless);
+}
+
+namespace {
+
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "nobrel: %s\n", text.toLocal8Bit().constData());
 }
 
 QString ToQString(const CString& s)

@@ -7,7 +7,14 @@
 
 class CNobrelCommandLineInfo;
 
+#include "win_types.h"
+
 namespace nobrel::app {
+
+// The command line again, strictly, now that Qt has taken its own arguments.
+void ParseAfterQt(CNobrelCommandLineInfo& info);
+// The station's resources and settings file, for a run without the station.
+void UseStationSettings(BOOL bHeadless);
 
 // The program's exit code when the command line (read once before Qt, as
 // main() does) asks for one of the two, else nullopt.

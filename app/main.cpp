@@ -3,6 +3,7 @@
 #include "image_options.h"
 #include "nobrel_app.h"
 #include "nobrel_resources.h"
+#include "share_capture.h"
 #include "signal_close.h"
 
 #include "app.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (const std::optional<int> code = nobrel::app::RunImageOptions(early, argc, argv))
+        return *code;
+    if (const std::optional<int> code = nobrel::app::RunShareCapture(early, argc, argv))
         return *code;
     if (early.m_bHeadless)
         nobrel::app::UseOffscreenPlatform();

@@ -4,6 +4,7 @@
 #include "history_panes.h"
 #include "image_viewer_host.h"
 #include "link_display.h"
+#include "nobrel_app.h"
 #include "nobrel_doc.h"
 #include "nobrel_view.h"
 
@@ -84,6 +85,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     }
     if (m_pStationView)
         m_pStationView->GetDocument()->KeepLineUp();
+    theApp.m_sharing.FollowCallsign();
     ShowLink();
 }
 
@@ -100,6 +102,8 @@ void CMainFrame::ShowLink()
     std::vector<std::pair<QString, QString>> rows;
     for (const CLinkRow& row : LinkRows(pDoc->m_link))
         rows.emplace_back(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue));
+    for (const auto& [label, value] : SharingRows(theApp.m_sharing))
+        rows.emplace_back(QString::fromStdString(label), QString::fromStdString(value));
     m_pHistoryPanes->ShowLink(rows);
 }
 

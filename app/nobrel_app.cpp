@@ -6,6 +6,7 @@
 #include "main_frame.h"
 #include "nobrel_doc.h"
 #include "nobrel_view.h"
+#include "sharing_dialog.h"
 
 #include "command_ids.h"
 #include "resource.h"
@@ -17,6 +18,7 @@ CNobrelApp theApp;
 
 BEGIN_MESSAGE_MAP(CNobrelApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_EDIT_SHARING, OnEditSharing)
 ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
 ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
@@ -46,11 +48,20 @@ BOOL CNobrelApp::InitInstance()
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CNobrelDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(CNobrelView)));
     CNobrelDoc::s_strNextLogFile = cmdInfo.m_strLogFile;
-    return ProcessShellCommand(cmdInfo) ? TRUE : FALSE;
+    // Before the first document, so that its reader shares from the first frame.
+    CNobrelDoc::s_pLineFrameSink = &m_sharing;
+    const QString strSharingProblem = m_sharing.Start();
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+    if (!strSharingProblem.isEmpty())
+        TellSharingProblem(strSharingProblem);
+    return TRUE;
 }
 
 int CNobrelApp::ExitInstance()
 {
+    // What was handed in is committed to the queue, for the next run.
+    m_sharing.Stop();
     const int nCode = CWinApp::ExitInstance();
     return m_nExitCode != 0 ? m_nExitCode : nCode;
 }
@@ -64,6 +75,23 @@ void ReportRefusedSettings(const CString& strPath, BOOL bHeadless)
     if (!bHeadless)
         std::fprintf(stderr, "nobrel: %s\n", strText.c_str());
     MessageBoxA(nullptr, strText.c_str(), "Settings", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CNobrelApp::OnEditSharing()
+{
+    CSharingDialog dlg(nobrel::sharing::ReadSharingSettings(), CStationSharing::ProfileCallsign(),
+                       AfxGetMainWnd() ? AfxGetMainWnd()->GetWidget() : nullptr);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const QString strProblem = m_sharing.Apply(dlg.EditedSettings());
+    if (!strProblem.isEmpty())
+        TellSharingProblem(strProblem);
+}
+
+void TellSharingProblem(const QString& strProblem)
+{
+    const QByteArray text = (QStringLiteral("Frames are not shared: ") + strProblem).toUtf8();
+    MessageBoxA(nullptr, text.constData(), "Sharing", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CNobrelApp::OnAppAbout()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app.h"
+#include "station_sharing.h"
 
 class CNobrelApp : public CWinApp {
 public:
@@ -9,6 +10,10 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     void OnAppAbout();
+    void OnEditSharing();
+
+    // The frames the station hears, shared; fed by the reader for the whole run.
+    CStationSharing m_sharing;
 
 private:
     int m_nExitCode = 0; // 2 after a command line that was not understood
@@ -22,3 +27,6 @@ extern CNobrelApp theApp;
 // standard error and, with a window, in a box too. Nothing is read from it or
 // written to it; the station starts on its defaults.
 void ReportRefusedSettings(const CString& strPath, BOOL bHeadless);
+
+// Sharing is enabled but cannot run: why, in a message box.
+void TellSharingProblem(const QString& strProblem);

@@ -33,6 +33,8 @@ const MenuEntry kMenu[] = {
     {1, "Cu&t\tCtrl+X", ID_EDIT_CUT, 0},
     {1, "&Copy\tCtrl+C", ID_EDIT_COPY, 0},
     {1, "&Paste\tCtrl+V", ID_EDIT_PASTE, 0},
+    {1, nullptr, 0, 0},
+    {1, "&Sharing...", ID_EDIT_SHARING, 0},
     {0, "&Image", 0, 0},
     {1, "&Request an Image...", ID_IMAGE_REQUEST, 0},
     {1, "&View Image...", ID_IMAGE_VIEW, 0},

@@ -26,5 +26,6 @@
 #define ID_VIEW_HEALTH 32781
 #define ID_FILE_CAPTURE 32782
 #define ID_IMAGE_VIEW 32783
+#define ID_EDIT_SHARING 32784
 // The line's status pane; apart from the commands, which take the numbers below it.
 #define ID_INDICATOR_LINK 32790

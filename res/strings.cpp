@@ -16,6 +16,7 @@ const StringEntry kStrings[] = {
     {IDS_REQUEST_IMAGE, "Request an Image"},
     {ID_IMAGE_REQUEST, "Request an image for downlink\nRequest Image"},
     {ID_EDIT_USERPROFILE, "Edit User Profile"},
+    {ID_EDIT_SHARING, "Share every frame the station hears with a telemetry server\nSharing"},
     {ID_VIEW_GRAPHS, "Plot the logged quantities over time\nTelemetry Graphs"},
     {ID_VIEW_HEALTH, "Show or hide the health of each quantity against its limits\nHealth"},
     {ID_IMAGE_VIEW, "Show a downloaded image with every block in its place, also while it arrives\nView Image"},

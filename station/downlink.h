@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+class CLineFrameSink;
 class CStationLink;
 class CWnd;
 
@@ -30,7 +31,8 @@ struct ReaderParams {
     BYTE* pBuffer; // RX_BUFFER_SIZE bytes
     DWORD* pLength;
     CString* pUptime;
-    CStationLink* pLink; // counts what the reader hears, takes its report of a device gone
+    CStationLink* pLink;    // counts what the reader hears, takes its report of a device gone
+    CLineFrameSink* pShare; // takes each frame as it was on the line, for sharing; may be null
 };
 
 UINT ReaderThreadProc(LPVOID pParam);

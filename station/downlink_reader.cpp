@@ -3,6 +3,7 @@
 #include "downlink.h"
 
 #include "clock.h"
+#include "line_frame_sink.h"
 #include "serial.h"
 #include "station_link.h"
 #include "wnd.h"
@@ -40,6 +41,7 @@ private:
     void OnUptimeLead();
     void StrayByte();
     void HandOff(DWORD nBytes, UINT message);
+    bool Sharing() const { return m_p.pShare && m_p.pShare->IsSharing(); }
 
     ReaderParams m_p;
     HWND m_hWnd;
@@ -159,7 +161,15 @@ void CDownlinkReader::OnTelemetryLead()
     // while the reader runs, as every other frame.
     if (nLength == 0 ? !Running() : (!WaitForQueued(nLength) || !Read(0, nLength, &nRead)))
         return;
-    HandOff(nLength > 0 ? nRead : 0, WM_DOWNLINK_TELEMETRY);
+    const DWORD nPayload = nLength > 0 ? nRead : 0;
+    // Stamped before the hand-off, shared after it: the view gets the frame
+    // first, and the time is that of the line, not of the view's turn.
+    const bool bShare = Sharing() && nPayload == nLength;
+    const auto arrived = bShare ? std::chrono::system_clock::now() : std::chrono::system_clock::time_point();
+    HandOff(nPayload, WM_DOWNLINK_TELEMETRY);
+    // The hand-off buffer is the view's; the frame is still whole in m_frame.
+    if (bShare)
+        m_p.pShare->ShareFrame(LINE_FRAME_TELEMETRY, m_frame, nPayload, arrived);
 }
 
 void CDownlinkReader::OnUptimeLead()
@@ -178,6 +188,8 @@ void CDownlinkReader::OnUptimeLead()
     m_p.pLock->Unlock();
     m_p.pLink->Count(LINK_UPTIME);
     m_p.pLink->NoteFrame();
+    if (Sharing())
+        m_p.pShare->ShareFrame(LINE_FRAME_UPTIME, m_frame, 1 + UPTIME_BODY, std::chrono::system_clock::now());
 }
 
 void CDownlinkReader::StrayByte()

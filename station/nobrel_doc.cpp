@@ -71,6 +71,7 @@ BOOL CNobrelDoc::OnSaveDocument(LPCSTR lpszPathName)
 }
 
 CString CNobrelDoc::s_strNextLogFile;
+CLineFrameSink* CNobrelDoc::s_pLineFrameSink = nullptr;
 
 BOOL CNobrelDoc::OnNewDocument()
 {

@@ -14,6 +14,7 @@
 namespace nobrel::image {
 class TransferListener;
 }
+class CLineFrameSink;
 
 class CNobrelDoc : public CDocument {
     DECLARE_DYNCREATE(CNobrelDoc)
@@ -70,6 +71,9 @@ public:
     // A log file given on the command line: the next new document takes it
     // without asking (once).
     static CString s_strNextLogFile;
+    // Takes every frame the reader hears, for sharing; set by the
+    // application before the first document and kept for the whole run.
+    static CLineFrameSink* s_pLineFrameSink;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -8,7 +8,7 @@ void CNobrelDoc::StartReader()
     if (m_bReaderRun == 1)
         return;
     auto* pParams = new ReaderParams{&m_bReaderRun, &m_bFramePending, &m_hComm,     AfxGetMainWnd(), &m_csRx,
-                                     m_rxBuffer,    &m_nRxLength,     &m_strUptime, &m_link};
+                                     m_rxBuffer,    &m_nRxLength,     &m_strUptime, &m_link,         s_pLineFrameSink};
     m_bReaderRun = 1;
     // Started suspended so that the thread object outlives the thread for StopReader's wait.
     m_pReaderThread = AfxBeginThread(ReaderThreadProc, pParams, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);

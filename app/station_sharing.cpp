@@ -1,0 +1,141 @@
+#include "station_sharing.h"
+
+#include "line_frames.h"
+
+#include "app.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+using nobrel::sharing::SharingSettings;
+using nobrel::sharing::SharingStatus;
+
+CStationSharing::CStationSharing(nobrel::sharing::SenderOptions options) : m_sender(std::move(options)) {}
+
+QString CStationSharing::ProfileCallsign()
+{
+    return QString::fromUtf8(AfxGetApp()->GetProfileString("User", "CallSign", "<Unknown>").str());
+}
+
+QString CStationSharing::Start()
+{
+    return Restart(nobrel::sharing::ReadSharingSettings(), ProfileCallsign());
+}
+
+QString CStationSharing::Apply(const SharingSettings& settings)
+{
+    nobrel::sharing::WriteSharingSettings(settings);
+    return Restart(settings, ProfileCallsign());
+}
+
+void CStationSharing::FollowCallsign()
+{
+    if (!m_bEnabled)
+        return;
+    const QString callsign = ProfileCallsign();
+    if (callsign != m_strCallsign)
+        Restart(nobrel::sharing::ReadSharingSettings(), callsign);
+}
+
+void CStationSharing::Stop()
+{
+    std::lock_guard guard(m_lock);
+    m_bOn = false;
+    m_bEnabled = false;
+    m_sender.Stop();
+}
+
+QString CStationSharing::Restart(const SharingSettings& settings, const QString& callsign)
+{
+    std::lock_guard guard(m_lock);
+    m_bEnabled = settings.enabled;
+    m_strCallsign = callsign;
+    m_strProblem.clear();
+    if (!settings.enabled) {
+        m_bOn = false;
+        m_sender.Stop();
+        return {};
+    }
+    QString error;
+    m_bOn = m_sender.Start(settings, callsign, &error);
+    m_strProblem = error;
+    return error;
+}
+
+void CStationSharing::ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,
+                                 std::chrono::system_clock::time_point arrived)
+{
+    const QByteArrayView bytes(pBytes, static_cast<qsizetype>(nBytes));
+    const QByteArray frame =
+        kind == LINE_FRAME_TELEMETRY ? nobrel::sharing::TelemetryLineFrame(bytes) : bytes.toByteArray();
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(arrived.time_since_epoch()).count();
+    std::lock_guard guard(m_lock);
+    if (m_bOn)
+        m_sender.Submit(frame, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+}
+
+namespace {
+
+std::string Text(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+// The time of day alone while it is today's (UTC).
+std::string AnswerTime(const QDateTime& utc)
+{
+    if (!utc.isValid())
+        return "none";
+    const bool today = utc.date() == QDateTime::currentDateTimeUtc().date();
+    return Text(utc.toString(today ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+std::string State(const CStationSharing& sharing, const SharingStatus& status)
+{
+    if (!sharing.Problem().isEmpty() || !status.running)
+        return "stopped";
+    return status.failures > 0 ? "retrying" : "on";
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> SharingRows(const CStationSharing& sharing)
+{
+    if (!sharing.IsEnabled())
+        return {};
+    const SharingStatus status = sharing.Status();
+    std::vector<std::pair<std::string, std::string>> rows{{"Sharing", State(sharing, status)}};
+    const QString problem = sharing.Problem().isEmpty() ? status.problem : sharing.Problem();
+    if (!problem.isEmpty())
+        rows.emplace_back("Sharing problem", Text(problem));
+    rows.emplace_back("Frames queued", std::to_string(status.queued));
+    rows.emplace_back("Frames sent", std::to_string(status.sent));
+    rows.emplace_back("Frames rejected", std::to_string(status.rejected));
+    if (status.dropped > 0)
+        rows.emplace_back("Frames not queued", std::to_string(status.dropped));
+    rows.emplace_back("Last answer", status.lastAnswer.isEmpty() ? "none" : Text(status.lastAnswer));
+    rows.emplace_back("Last answer (UTC)", AnswerTime(status.lastAnswerUtc));
+    return rows;
+}
+
+std::vector<std::string> SharingStatusFields(const CStationSharing& sharing)
+{
+    if (!sharing.IsEnabled())
+        return {};
+    const SharingStatus status = sharing.Status();
+    std::string state = "sharing " + State(sharing, status);
+    const QString problem = sharing.Problem().isEmpty() ? status.problem : sharing.Problem();
+    if (!problem.isEmpty())
+        state += " (" + Text(problem) + ")";
+    std::string answer = "last answer none";
+    if (!status.lastAnswer.isEmpty())
+        answer = "last answer " + Text(status.lastAnswer) + " at " +
+                 Text(status.lastAnswerUtc.toString(QStringLiteral("HH:mm:ss"))) + " UTC";
+    std::vector<std::string> fields{state, std::to_string(status.queued) + " queued",
+                                    std::to_string(status.sent) + " sent",
+                                    std::to_string(status.rejected) + " rejected"};
+    if (status.dropped > 0)
+        fields.push_back(std::to_string(status.dropped) + " not queued");
+    fields.push_back(answer);
+    return fields;
+}

@@ -1,0 +1,56 @@
+// The station's frame sharing: the one sender of the program, started from
+// the [Sharing] settings and the profile's callsign, fed by the reader, and
+// what the window and the status line show of it.
+#pragma once
+
+#include "line_frame_sink.h"
+
+#include "share_sender.h"
+#include "sharing_settings.h"
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CStationSharing : public CLineFrameSink {
+public:
+    explicit CStationSharing(nobrel::sharing::SenderOptions options = {});
+
+    // Starts the sender as the settings file and the profile say, or stops it
+    // when Enabled is not set. Why sharing is on but cannot run, or "".
+    QString Start();
+    // New settings from the dialog: written, then the sender restarted with them.
+    QString Apply(const nobrel::sharing::SharingSettings& settings);
+    // Restarts when the profile's callsign changed since the start.
+    void FollowCallsign();
+    void Stop();
+
+    bool IsEnabled() const { return m_bEnabled; }
+    QString Problem() const { return m_strProblem; }
+    nobrel::sharing::SharingStatus Status() const { return m_sender.Status(); }
+    static QString ProfileCallsign();
+
+    bool IsSharing() const override { return m_bOn.load(std::memory_order_relaxed); }
+    void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,
+                    std::chrono::system_clock::time_point arrived) override;
+
+private:
+    QString Restart(const nobrel::sharing::SharingSettings& settings, const QString& callsign);
+
+    // Held by a hand-in and by a restart: no frame falls between two senders.
+    std::mutex m_lock;
+    nobrel::sharing::ShareSender m_sender;
+    std::atomic<bool> m_bOn{false};
+    bool m_bEnabled = false;
+    QString m_strCallsign;
+    QString m_strProblem;
+};
+
+// The Health panel's rows and the status line's fields about sharing; none
+// while sharing is off.
+std::vector<std::pair<std::string, std::string>> SharingRows(const CStationSharing& sharing);
+std::vector<std::string> SharingStatusFields(const CStationSharing& sharing);
