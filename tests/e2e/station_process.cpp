@@ -43,7 +43,7 @@ std::string StationHome::Path(const std::string& name) const
     return m_dir.filePath(QString::fromStdString(name)).toStdString();
 }
 
-void StationHome::WriteSettings(const std::string& port, const std::string& callsign) const
+void StationHome::WriteSettings(const std::string& port, const std::string& callsign, const std::string& extra) const
 {
     QFile f(QString::fromStdString(SettingsPath()));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -53,7 +53,7 @@ void StationHome::WriteSettings(const std::string& port, const std::string& call
                        "fAbortOnError=0\nfRtsControl=1\nByteSize=8\nParity=0\nStopBits=0\n";
     if (!callsign.empty())
         text += "[User]\nCallSign=" + callsign + "\nUTCOffset=0\n";
-    f.write(text.c_str());
+    f.write((text + extra).c_str());
 }
 
 Program::~Program()
@@ -70,6 +70,8 @@ void Program::StartNobrel(const StationHome& home, const QStringList& args, cons
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(name);
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.Path("")));
+    // The sharing queue too is the station's own.
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(home.Path("data")));
     for (const QString& entry : env)
         environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
     m_process.setWorkingDirectory(QString::fromStdString(home.Path("")));

@@ -27,8 +27,10 @@ public:
     StationHome();
     std::string Path(const std::string& name) const;
     std::string SettingsPath() const { return Path("TAVRIK-1/Nobrel.conf"); }
-    // Complete line settings for the port; a [User] section unless callsign is empty.
-    void WriteSettings(const std::string& port, const std::string& callsign = "N0CALL") const;
+    // Complete line settings for the port; a [User] section unless callsign
+    // is empty; then the extra text (more sections).
+    void WriteSettings(const std::string& port, const std::string& callsign = "N0CALL",
+                       const std::string& extra = {}) const;
 
 private:
     QTemporaryDir m_dir;
