@@ -107,6 +107,8 @@ TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
         {57635, "Cu&t\tCtrl+X"},
         {57634, "&Copy\tCtrl+C"},
         {57637, "&Paste\tCtrl+V"},
+        {0, nullptr},
+        {ID_EDIT_SHARING, "&Sharing..."},
         {0, "&Image"},
         {32773, "&Request an Image..."},
         {ID_IMAGE_VIEW, "&View Image..."},

@@ -1,0 +1,168 @@
+// Edit > Sharing in the running window: its fields, the test frame and the
+// server's answer, OK restarting the sender so that the station's frames
+// reach the server and the Health panel counts them, Cancel and a wrong
+// field changing nothing.
+#include "app_fixture.h"
+
+#include "health_panel.h"
+#include "history_panes.h"
+#include "http_test_server.h"
+#include "sharing_dialog.h"
+#include "sharing_settings.h"
+
+#include "phtsim/frames.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace nobrel::test;
+using nobrel::sharing::SharingSettings;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs answer on the Sharing dialog once it is open, while the command runs.
+void WithSharingDialog(const std::function<void(CSharingDialog&)>& answer)
+{
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CSharingDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        answered = true;
+        answer(*dlg);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    Frame()->ExecuteCommand(ID_EDIT_SHARING);
+    EXPECT_TRUE(answered);
+}
+
+void Click(CSharingDialog& dlg, QDialogButtonBox::StandardButton which)
+{
+    dlg.findChild<QDialogButtonBox*>()->button(which)->click();
+}
+
+std::string HealthRow(const char* label)
+{
+    Frame()->OnTimer(1); // the frame's once-a-second look at the line
+    const QTreeWidget* rows = Frame()->m_pHistoryPanes->Health()->LinkList();
+    for (int i = 0; i < rows->topLevelItemCount(); ++i)
+        if (rows->topLevelItem(i)->text(0) == label)
+            return rows->topLevelItem(i)->text(1).toStdString();
+    return "(no row)";
+}
+
+class SharingDialog : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_NE(m_server.Listen(), 0);
+        AfxGetApp()->WriteProfileString("User", "CallSign", "DL0ABC");
+    }
+    void TearDown() override
+    {
+        theApp.m_sharing.Apply(SharingSettings{});
+        AfxGetApp()->WriteProfileString("User", "CallSign", "<Unknown>");
+    }
+    void Fill(CSharingDialog& dlg) const
+    {
+        dlg.m_pEnabled->setChecked(true);
+        dlg.m_pUrl->setText(m_server.Url().toString());
+        dlg.m_pNoradId->setText("99999");
+        dlg.m_pLatitude->setText("52.52");
+        dlg.m_pLongitude->setText("13.405");
+        dlg.m_pAltitude->setText("34");
+    }
+
+    HttpTestServer m_server;
+};
+
+TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames)
+{
+    WithSharingDialog([&](CSharingDialog& dlg) {
+        EXPECT_FALSE(dlg.m_pEnabled->isChecked());
+        EXPECT_EQ(dlg.m_pCallsign->text(), "DL0ABC");
+        EXPECT_TRUE(dlg.m_pCallsign->isReadOnly());
+        Fill(dlg);
+        EXPECT_EQ(dlg.m_pLocator->text(), "locator JO62qm");
+        dlg.m_pTest->click();
+        EXPECT_TRUE(PumpUntil([&] { return dlg.m_pAnswer->text().contains("201"); }, 10s))
+            << dlg.m_pAnswer->text().toStdString();
+        EXPECT_EQ(dlg.m_pAnswer->text(), "The server answered: 201 Created");
+        Click(dlg, QDialogButtonBox::Ok);
+    });
+    ASSERT_EQ(m_server.Answered().size(), 1u);
+    EXPECT_EQ(m_server.Answered()[0].Field("frame"), "050000");
+    EXPECT_EQ(m_server.Answered()[0].Field("source"), "DL0ABC");
+    const SharingSettings saved = nobrel::sharing::ReadSharingSettings();
+    EXPECT_EQ(saved, (SharingSettings{true, m_server.Url().toString(), 99999, 52.52, 13.405, 34}));
+
+    SendTelemetry({phtsim::MainVoltageFrame(7111), phtsim::MainCurrentFrame(222)});
+    ASSERT_TRUE(PumpUntil([&] { return theApp.m_sharing.Status().sent == 2; }, 10s));
+    const phtsim::Bytes current = phtsim::MainCurrentFrame(222);
+    EXPECT_EQ(m_server.Answered()[2].Field("frame").toLatin1(),
+              QByteArray(reinterpret_cast<const char*>(current.data()), qsizetype(current.size())).toHex().toUpper());
+    EXPECT_EQ(HealthRow("Sharing"), "on");
+    EXPECT_EQ(HealthRow("Frames queued"), "0");
+    EXPECT_EQ(HealthRow("Frames sent"), "2");
+    EXPECT_EQ(HealthRow("Frames rejected"), "0");
+    EXPECT_EQ(HealthRow("Last answer"), "201 Created");
+    EXPECT_EQ(HealthRow("Last answer (UTC)").size(), std::string("03:14:05").size());
+}
+
+TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
+{
+    const SharingSettings before{false, "http://127.0.0.1:1/keep", 12345, 1.5, 2.5, std::nullopt};
+    nobrel::sharing::WriteSharingSettings(before);
+    WithSharingDialog([&](CSharingDialog& dlg) {
+        EXPECT_EQ(dlg.m_pUrl->text(), "http://127.0.0.1:1/keep");
+        EXPECT_EQ(dlg.m_pAltitude->text(), "");
+        Fill(dlg);
+        struct Case {
+            QLineEdit* field;
+            const char* text;
+            const char* says;
+        };
+        for (const Case& c : {Case{dlg.m_pLatitude, "91", "latitude"}, Case{dlg.m_pLongitude, "13,4", "longitude"},
+                              Case{dlg.m_pNoradId, "0", "NORAD id"}, Case{dlg.m_pUrl, "ftp://x/", "http"},
+                              Case{dlg.m_pUrl, "", "No server address"}}) {
+            const QString good = c.field->text();
+            c.field->setText(c.text);
+            Click(dlg, QDialogButtonBox::Ok);
+            EXPECT_TRUE(dlg.isVisible()) << c.text;
+            EXPECT_TRUE(dlg.m_pError->text().contains(c.says)) << dlg.m_pError->text().toStdString();
+            c.field->setText(good);
+        }
+        // The test button says the same, and sends nothing.
+        dlg.m_pLatitude->setText("north");
+        dlg.m_pTest->click();
+        EXPECT_TRUE(dlg.m_pError->text().contains("latitude"));
+        EXPECT_EQ(dlg.m_pLocator->text(), "");
+        Click(dlg, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(nobrel::sharing::ReadSharingSettings(), before);
+    EXPECT_FALSE(theApp.m_sharing.Status().running);
+    EXPECT_EQ(HealthRow("Sharing"), "(no row)");
+    EXPECT_EQ(m_server.Received(), 0);
+}
+
+TEST_F(SharingDialog, TheTestFrameTellsAServerThatDoesNotAnswer)
+{
+    m_server.Close();
+    WithSharingDialog([&](CSharingDialog& dlg) {
+        Fill(dlg);
+        dlg.m_pTest->click();
+        EXPECT_FALSE(dlg.m_pTest->isEnabled());
+        EXPECT_TRUE(PumpUntil([&] { return dlg.m_pTest->isEnabled(); }, 10s));
+        EXPECT_EQ(dlg.m_pAnswer->text(), "No answer: Connection refused");
+    });
+}
+
+} // namespace
