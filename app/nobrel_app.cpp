@@ -79,7 +79,7 @@ void ReportRefusedSettings(const CString& strPath, BOOL bHeadless)
 
 void CNobrelApp::OnEditSharing()
 {
-    CSharingDialog dlg(nobrel::sharing::ReadSharingSettings(), CStationSharing::ProfileCallsign(),
+    CSharingDialog dlg(CStationSharing::ReadSettings(), CStationSharing::ProfileCallsign(),
                        AfxGetMainWnd() ? AfxGetMainWnd()->GetWidget() : nullptr);
     if (dlg.exec() != QDialog::Accepted)
         return;

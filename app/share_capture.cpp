@@ -83,7 +83,7 @@ int ShareCapture(const QString& file)
 {
     nobrel::sharing::ShareSender sender;
     QString error;
-    if (!sender.Start(nobrel::sharing::ReadSharingSettings(), CStationSharing::ProfileCallsign(), &error)) {
+    if (!sender.Start(CStationSharing::ReadSettings(), CStationSharing::ProfileCallsign(), &error)) {
         Print(stderr, QStringLiteral("nothing is sent: %1").arg(error));
         return 1;
     }

@@ -17,14 +17,27 @@ QString CStationSharing::ProfileCallsign()
     return QString::fromUtf8(AfxGetApp()->GetProfileString("User", "CallSign", "<Unknown>").str());
 }
 
+SharingSettings CStationSharing::ReadSettings()
+{
+    // A settings file that is no regular file (a FIFO would hold the reader)
+    // is left alone, as the profile store leaves it: sharing stays off.
+    CProfileStore& store = AfxGetApp()->GetProfileStore();
+    store.GetProfileString("Sharing", "Enabled", "");
+    return store.IsRefused() ? SharingSettings{} : nobrel::sharing::ReadSharingSettings();
+}
+
 QString CStationSharing::Start()
 {
-    return Restart(nobrel::sharing::ReadSharingSettings(), ProfileCallsign());
+    const QString callsign = ProfileCallsign();
+    return Restart(ReadSettings(), callsign);
 }
 
 QString CStationSharing::Apply(const SharingSettings& settings)
 {
-    nobrel::sharing::WriteSharingSettings(settings);
+    CProfileStore& store = AfxGetApp()->GetProfileStore();
+    store.GetProfileString("Sharing", "Enabled", "");
+    if (!store.IsRefused())
+        nobrel::sharing::WriteSharingSettings(settings);
     return Restart(settings, ProfileCallsign());
 }
 
@@ -34,7 +47,7 @@ void CStationSharing::FollowCallsign()
         return;
     const QString callsign = ProfileCallsign();
     if (callsign != m_strCallsign)
-        Restart(nobrel::sharing::ReadSharingSettings(), callsign);
+        Restart(ReadSettings(), callsign);
 }
 
 void CStationSharing::Stop()

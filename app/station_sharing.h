@@ -33,6 +33,8 @@ public:
     QString Problem() const { return m_strProblem; }
     nobrel::sharing::SharingStatus Status() const { return m_sender.Status(); }
     static QString ProfileCallsign();
+    // [Sharing] of the settings file; all unset while the profile store refuses the file.
+    static nobrel::sharing::SharingSettings ReadSettings();
 
     bool IsSharing() const override { return m_bOn.load(std::memory_order_relaxed); }
     void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,
