@@ -69,7 +69,10 @@ CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& c
     form->addRow(tr("Server &address:"), m_pUrl);
     form->addRow(tr("Satellite's &NORAD id:"), m_pNoradId);
     form->addRow(tr("&Latitude (degrees north):"), m_pLatitude);
-    form->addRow(tr("L&ongitude (degrees east):"), position);
+    // A row of its own layout gets no buddy from the form: the label is given one.
+    auto* longitude = new QLabel(tr("L&ongitude (degrees east):"));
+    longitude->setBuddy(m_pLongitude);
+    form->addRow(longitude, position);
     form->addRow(tr("Altitude (&metres):"), m_pAltitude);
     form->addRow(tr("Callsign:"), m_pCallsign);
     auto* test = new QHBoxLayout;

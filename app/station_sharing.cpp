@@ -53,24 +53,42 @@ void CStationSharing::FollowCallsign()
 void CStationSharing::Stop()
 {
     std::lock_guard guard(m_lock);
-    m_bOn = false;
     m_bEnabled = false;
+    StopSender();
+}
+
+SharingStatus CStationSharing::Status() const
+{
+    SharingStatus status = m_sender.Status();
+    // A stopped sender keeps its counts, already taken into m_before.
+    const bool bCurrent = !m_bFolded;
+    status.sent = m_before.sent + (bCurrent ? status.sent : 0);
+    status.rejected = m_before.rejected + (bCurrent ? status.rejected : 0);
+    status.dropped = m_before.dropped + (bCurrent ? status.dropped : 0);
+    return status;
+}
+
+void CStationSharing::StopSender()
+{
+    m_bOn = false;
     m_sender.Stop();
+    if (!m_bFolded)
+        m_before = Status();
+    m_bFolded = true;
 }
 
 QString CStationSharing::Restart(const SharingSettings& settings, const QString& callsign)
 {
     std::lock_guard guard(m_lock);
+    StopSender();
     m_bEnabled = settings.enabled;
     m_strCallsign = callsign;
     m_strProblem.clear();
-    if (!settings.enabled) {
-        m_bOn = false;
-        m_sender.Stop();
+    if (!settings.enabled)
         return {};
-    }
     QString error;
     m_bOn = m_sender.Start(settings, callsign, &error);
+    m_bFolded = !m_bOn; // a sender that started counts from zero
     m_strProblem = error;
     return error;
 }

@@ -31,7 +31,8 @@ public:
 
     bool IsEnabled() const { return m_bEnabled; }
     QString Problem() const { return m_strProblem; }
-    nobrel::sharing::SharingStatus Status() const { return m_sender.Status(); }
+    // Sent, rejected and dropped count since the program started, across restarts.
+    nobrel::sharing::SharingStatus Status() const;
     static QString ProfileCallsign();
     // [Sharing] of the settings file; all unset while the profile store refuses the file.
     static nobrel::sharing::SharingSettings ReadSettings();
@@ -42,12 +43,16 @@ public:
 
 private:
     QString Restart(const nobrel::sharing::SharingSettings& settings, const QString& callsign);
+    // Under m_lock: no more hand-ins, what was handed in committed, the counts kept.
+    void StopSender();
 
     // Held by a hand-in and by a restart: no frame falls between two senders.
     std::mutex m_lock;
     nobrel::sharing::ShareSender m_sender;
     std::atomic<bool> m_bOn{false};
     bool m_bEnabled = false;
+    nobrel::sharing::SharingStatus m_before; // the counts of the senders before this one
+    bool m_bFolded = true;                   // the sender's own counts are in m_before
     QString m_strCallsign;
     QString m_strProblem;
 };

@@ -115,6 +115,12 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
     EXPECT_EQ(HealthRow("Frames rejected"), "0");
     EXPECT_EQ(HealthRow("Last answer"), "201 Created");
     EXPECT_EQ(HealthRow("Last answer (UTC)").size(), std::string("03:14:05").size());
+
+    // OK again restarts the sender; the counts go on from where they were.
+    WithSharingDialog([](CSharingDialog& dlg) { Click(dlg, QDialogButtonBox::Ok); });
+    SendTelemetry({phtsim::MainVoltageFrame(7112)});
+    ASSERT_TRUE(PumpUntil([&] { return m_server.Answered().size() == 4; }, 10s));
+    EXPECT_TRUE(PumpUntil([] { return HealthRow("Frames sent") == "3"; }, 5s)) << HealthRow("Frames sent");
 }
 
 TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
