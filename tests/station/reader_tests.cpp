@@ -3,10 +3,12 @@
 
 #include "clock.h"
 #include "line_capture.h"
+#include "line_frame_sink.h"
 
 #include "phtsim/frames.h"
 #include "phtsim/script.h"
 
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -74,7 +76,77 @@ private:
     phtsim::Terminal& m_pht;
 };
 
+// Takes the frames the reader hands in for sharing, from the reader's thread.
+class RecordingSink : public CLineFrameSink {
+public:
+    struct Frame {
+        LineFrameKind kind;
+        Bytes bytes;
+        std::chrono::system_clock::time_point arrived;
+    };
+    bool IsSharing() const override { return m_bSharing.load(); }
+    void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,
+                    std::chrono::system_clock::time_point arrived) override
+    {
+        std::lock_guard guard(m_lock);
+        m_frames.push_back({kind, Bytes(pBytes, pBytes + nBytes), arrived});
+    }
+    std::vector<Frame> Frames() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_frames;
+    }
+    std::atomic<bool> m_bSharing{true};
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Frame> m_frames;
+};
+
 } // namespace
+
+// Telemetry is handed in once the view has taken the frame, uptime as the
+// reader applies it, stray bytes never; nothing while sharing is off.
+TEST_F(Reader, SharesEachFrameOnceTheViewHasItAndNoStrayByte)
+{
+    RecordingSink sink;
+    CNobrelDoc::s_pLineFrameSink = &sink;
+    const std::unique_ptr<RecordingSink, void (*)(RecordingSink*)> unset(
+        &sink, [](RecordingSink*) { CNobrelDoc::s_pLineFrameSink = nullptr; });
+    m_consumer->m_bAutoAcknowledge = false;
+    m_pDoc->StartReader();
+    const auto before = std::chrono::system_clock::now();
+    const Bytes uptime = phtsim::UptimeFrame(std::string("012:04:33:51"));
+    m_pht->Send(phtsim::MainVoltageFrame(7421));
+    m_pht->Send({0x41});
+    m_pht->Send(uptime);
+    ASSERT_TRUE(WaitForHandoffs(1));
+    nobrel::test::PumpFor(50ms);
+    EXPECT_TRUE(sink.Frames().empty()); // the view has not taken it yet
+    m_consumer->Acknowledge();
+    ASSERT_TRUE(WaitForHandoffs(2));
+    m_consumer->Acknowledge();
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return sink.Frames().size() == 2; }));
+    const auto after = std::chrono::system_clock::now();
+    const std::vector<RecordingSink::Frame> frames = sink.Frames();
+    EXPECT_EQ(frames[0].kind, LINE_FRAME_TELEMETRY);
+    EXPECT_EQ(frames[0].bytes, (Bytes{2, 0xFD, 0x1C, 0, 0}));
+    EXPECT_EQ(frames[1].kind, LINE_FRAME_UPTIME);
+    EXPECT_EQ(frames[1].bytes, uptime);
+    for (const RecordingSink::Frame& f : frames) {
+        EXPECT_GE(f.arrived, before);
+        EXPECT_LE(f.arrived, after);
+    }
+
+    sink.m_bSharing = false;
+    m_consumer->m_bAutoAcknowledge = true;
+    m_pht->Send(phtsim::MainVoltageFrame(7422));
+    m_pht->Send(phtsim::UptimeFrame(std::string("012:04:33:52")));
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return Uptime() == "012:04:33:52" && Handoffs().size() == 3; }));
+    nobrel::test::PumpFor(50ms);
+    EXPECT_EQ(sink.Frames().size(), 2u);
+    m_pDoc->StopReader();
+}
 
 TEST_F(Reader, SplitsFramesStrayBytesAndUptime)
 {
