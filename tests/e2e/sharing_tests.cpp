@@ -11,6 +11,7 @@
 #include "phtsim/terminal.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,40 @@ TEST_F(ShareCapture, SaysWhyNotAllWasDeliveredWithItsExitCode)
     ASSERT_TRUE(m_nobrel.WaitForExit());
     EXPECT_EQ(m_nobrel.ExitCode(), 1);
     EXPECT_TRUE(Has(m_nobrel.Err(), "nobrel: nothing is sent: No server address is set.")) << m_nobrel.Err();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShareCapture, AMistakenCommandLineEndsItBeforeAnythingIsSent)
+{
+    WriteSettings();
+    const QString capture = QString::fromStdString(WriteCapture());
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--share-capture", capture, "--headless"}, "--share-capture goes alone: the station does not start"},
+        {{"--share-capture", capture, "--view", "x.raw"}, "goes alone"},
+        {{"--share-capture"}, "--share-capture needs a value"},
+        {{"--share-capture", QString::fromStdString(m_home.Path("data"))}, "not a regular file"},
+    };
+    QDir().mkpath(QString::fromStdString(m_home.Path("data")));
+    for (const Case& c : cases) {
+        m_nobrel.StartNobrel(m_home, c.args);
+        ASSERT_TRUE(m_nobrel.WaitForExit());
+        EXPECT_EQ(m_nobrel.ExitCode(), 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(Has(m_nobrel.Err(), c.says)) << m_nobrel.Err();
+    }
+    EXPECT_EQ(m_server.Received(), 0);
+    m_nobrel.StartNobrel(m_home, {"--help"});
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_TRUE(Has(m_nobrel.Out(), "       nobrel --share-capture FILE\n")) << m_nobrel.Out();
+    EXPECT_TRUE(
+        Has(m_nobrel.Out(), "  --share-capture FILE\n                  send the frames of the line capture FILE"))
+        << m_nobrel.Out();
 }
 
 } // namespace
