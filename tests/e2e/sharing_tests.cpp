@@ -154,6 +154,22 @@ TEST_F(Sharing, EveryFrameGoesOutAsItWasOnTheLineWithItsArrivalTime)
         << m_nobrel.Out();
 }
 
+TEST_F(Sharing, EnabledWithoutWhatItNeedsIsToldAndTheStationRunsOnUnshared)
+{
+    m_home.WriteSettings(m_pht.SlavePath(), "DL0ABC",
+                         "[Sharing]\nEnabled=1\nUrl=" + m_server.Url().toString().toStdString() +
+                             "\nNoradId=none\nLatitude=52.52\nLongitude=13.405\n");
+    m_nobrel.StartNobrel(m_home, {"--headless", "--status-interval=1", "--log", LogPath()});
+    ASSERT_TRUE(m_nobrel.WaitForOpen(m_pht.SlavePath())) << m_nobrel.Err();
+    m_pht.Send(phtsim::MainVoltageFrame(7500));
+    EXPECT_TRUE(WaitFor([&] { return !DataLines(ReadText(m_home.Path("pass.tlm"))).empty(); }));
+    EXPECT_TRUE(WaitForStatus(", sharing stopped (No NORAD id of the satellite is set.), 0 queued, 0 sent, "))
+        << m_nobrel.Out();
+    EXPECT_TRUE(Has(m_nobrel.Err(), "Sharing: Frames are not shared: No NORAD id of the satellite is set.\n"))
+        << m_nobrel.Err();
+    EXPECT_EQ(m_server.Received(), 0);
+}
+
 TEST_F(Sharing, WhileTheServerIsAwayNothingIsLostAndEachFrameArrivesOnceInOrder)
 {
     StartStation();
