@@ -12,9 +12,11 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace nobrel::app {
 namespace {
@@ -23,6 +25,19 @@ CNobrelDoc* StationDocument()
 {
     auto* pFrame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
     return pFrame ? dynamic_cast<CNobrelDoc*>(pFrame->GetActiveDocument()) : nullptr;
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform cannot pass a window's size limits on, and says so
+// each time a window with a layout is shown: that one line goes, every other
+// message goes on as before.
+void DropOffscreenNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
 }
 
 void PrintStatus()
@@ -45,6 +60,7 @@ void UseOffscreenPlatform()
 
 void BeginHeadless(int nStatusSeconds)
 {
+    g_previousHandler = qInstallMessageHandler(&DropOffscreenNotice);
     platform::SetMessageBoxHandler(platform::WriteMessageBoxToStderr);
     platform::SetDialogHandler([](CDialog&) { return INT_PTR{IDCANCEL}; });
     platform::SetFileDialogHandler([](CFileDialog&) { return INT_PTR{IDCANCEL}; });
@@ -64,12 +80,13 @@ std::string StatusLine(const std::vector<std::string>& fields)
 
 std::vector<std::string> StatusFields(const CNobrelDoc* pDoc)
 {
-    const CTime lastUpdate = pDoc ? pDoc->m_timeLastLog : CTime();
+    // UTC, so that a journal read on another machine or after a change of
+    // daylight saving time tells the same moment.
+    const std::time_t lastUpdate = pDoc ? pDoc->m_timeLastLog.GetTime() : 0;
     char when[32] = "none";
-    if (lastUpdate.GetTime() != 0) {
-        const std::tm local = lastUpdate.Local();
-        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    }
+    std::tm utc{};
+    if (lastUpdate != 0 && gmtime_r(&lastUpdate, &utc))
+        std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
     const DWORD nFrames = pDoc ? pDoc->m_link.Counts().n[LINK_TELEMETRY] : 0;
     std::vector<std::string> fields{std::to_string(nFrames) + " frames", std::string("last update ") + when,
                                     std::to_string(pDoc ? pDoc->m_nLogLines : 0) + " log lines"};

@@ -27,8 +27,8 @@ void BeginHeadless(int nStatusSeconds);
 
 // "nobrel: " and the fields, a comma and a space between them.
 std::string StatusLine(const std::vector<std::string>& fields);
-// "1234 frames" (decoded), "last update 2026-12-22 03:14:05" (of the log, local
-// time; "none" before the first line), "812 log lines", then the line's
+// "1234 frames" (decoded), "last update 2026-12-22T03:14:05Z" (of the log, in
+// UTC; "none" before the first line), "812 log lines", then the line's
 // state and counters (LinkStatusFields), then, while sharing is enabled,
 // its state and counts (SharingStatusFields). Without a document, the first
 // three with nothing counted.

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -22,7 +24,7 @@ using namespace e2e;
 namespace {
 
 const std::regex
-    kStatusLine(R"(nobrel: (\d+) frames, last update (none|\d{4}-\d\d-\d\d \d\d:\d\d:\d\d), (\d+) log lines)");
+    kStatusLine(R"(nobrel: (\d+) frames, last update (none|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ), (\d+) log lines)");
 // What the status line adds about the line itself.
 const std::regex kLinkFields(R"(, line (\S+) (open|waiting for the device since \d\d:\d\d:\d\d UTC|busy|no )"
                              R"(permission), (\d+) uptime frames, (\d+) stray bytes, (\d+) oversized, (\d+) short, )"
@@ -51,14 +53,25 @@ Status LastStatus(const std::string& out)
     return status;
 }
 
-// "2026-12-22 03:14:05" from a log line's clock columns (UTC offset 0).
-std::string LineTime(const std::string& line)
+// A zone far from UTC and without daylight saving time: local 05:30 ahead.
+constexpr const char* kZone = "TZ=XST-5:30";
+constexpr int kZoneSeconds = 5 * 3600 + 30 * 60;
+
+// "2026-12-21T21:44:05Z" from a log line's clock columns (UTC offset 0),
+// which hold the local time of kZone.
+std::string LineTimeUtc(const std::string& line)
 {
-    int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    if (std::sscanf(line.c_str(), "%d, %d, %d, %d, %d, %d", &month, &day, &year, &hour, &minute, &second) != 6)
+    std::tm t{};
+    if (std::sscanf(line.c_str(), "%d, %d, %d, %d, %d, %d", &t.tm_mon, &t.tm_mday, &t.tm_year, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec) != 6)
         return {};
+    t.tm_mon -= 1;
+    t.tm_year -= 1900;
+    const std::time_t utc = timegm(&t) - kZoneSeconds;
+    std::tm u{};
+    gmtime_r(&utc, &u);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &u);
     return text;
 }
 
@@ -74,7 +87,7 @@ protected:
     // Starts the station on phtsim's port and waits until it holds the port.
     void StartOnPht(const QStringList& extra = {})
     {
-        m_nobrel.StartNobrel(m_home, QStringList{"--headless"} + extra);
+        m_nobrel.StartNobrel(m_home, QStringList{"--headless"} + extra, {kZone});
         ASSERT_TRUE(m_nobrel.WaitForOpen(m_pht.SlavePath())) << m_nobrel.Err();
     }
     // One frame, then waits until the log holds one more line.
@@ -119,7 +132,9 @@ TEST_F(Headless, LogsWhatComesTellsItsBoxesAndReportsItsCounts)
     const Status last = LastStatus(m_nobrel.Out());
     EXPECT_EQ(last.frames, 3);
     EXPECT_EQ(last.logLines, 3);
-    EXPECT_EQ(last.lastUpdate, LineTime(lines[2]));
+    EXPECT_EQ(last.lastUpdate, LineTimeUtc(lines[2]));
+    // Only the station's own words: no warning of the offscreen platform.
+    EXPECT_EQ(m_nobrel.Err().find("This plugin does not support"), std::string::npos) << m_nobrel.Err();
     EXPECT_EQ(m_nobrel.Out().back(), '\n');
 }
 
