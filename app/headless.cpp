@@ -28,6 +28,7 @@ CNobrelDoc* StationDocument()
 }
 
 QtMessageHandler g_previousHandler = nullptr;
+bool g_bHeadless = false;
 
 // The offscreen platform cannot pass a window's size limits on, and says so
 // each time a window with a layout is shown: that one line goes, every other
@@ -60,6 +61,7 @@ void UseOffscreenPlatform()
 
 void BeginHeadless(int nStatusSeconds)
 {
+    g_bHeadless = true;
     g_previousHandler = qInstallMessageHandler(&DropOffscreenNotice);
     platform::SetMessageBoxHandler(platform::WriteMessageBoxToStderr);
     platform::SetDialogHandler([](CDialog&) { return INT_PTR{IDCANCEL}; });
@@ -68,6 +70,11 @@ void BeginHeadless(int nStatusSeconds)
     QObject::connect(pTimer, &QTimer::timeout, pTimer, &PrintStatus);
     pTimer->start(nStatusSeconds * 1000);
     SetBeforeSignalClose(&PrintStatus);
+}
+
+bool IsHeadless()
+{
+    return g_bHeadless;
 }
 
 std::string StatusLine(const std::vector<std::string>& fields)

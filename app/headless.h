@@ -25,6 +25,9 @@ void UseOffscreenPlatform();
 // Once the QApplication exists and before the document is built.
 void BeginHeadless(int nStatusSeconds);
 
+// Whether BeginHeadless ran: no window is seen, so none has a place to keep.
+bool IsHeadless();
+
 // "nobrel: " and the fields, a comma and a space between them.
 std::string StatusLine(const std::vector<std::string>& fields);
 // "1234 frames" (decoded), "last update 2026-12-22T03:14:05Z" (of the log, in

@@ -3,6 +3,7 @@
 #include "graph_window.h"
 #include "health_panel.h"
 #include "telemetry_history.h"
+#include "window_place.h"
 
 #include "app.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* kWindowSection = "Window";
 constexpr const char* kHealthVisible = "HealthVisible";
+constexpr const char* kGraphsPlace = "Graphs";
 
 // "Limits/<Quantity>/<Field>" is the entry "<Quantity>/<Field>" of the section "Limits".
 std::pair<QByteArray, QByteArray> SplitKey(const QString& key)
@@ -57,10 +59,17 @@ void CHistoryPanes::ShowGraphs()
         m_pGraphs = std::make_unique<nobrel::history::GraphWindow>(m_pHistory, m_limits);
         QObject::connect(m_pGraphs.get(), &nobrel::history::GraphWindow::LimitsEdited, m_pGraphs.get(),
                          [this](const nobrel::history::LimitsTable& limits) { OnLimitsEdited(limits); });
+        nobrel::app::ShowPlaced(kGraphsPlace, *m_pGraphs, m_pFrame);
     }
     m_pGraphs->show();
     m_pGraphs->raise();
     m_pGraphs->activateWindow();
+}
+
+void CHistoryPanes::SavePlaces() const
+{
+    if (m_pGraphs && m_pGraphs->isVisible())
+        nobrel::app::SavePlace(kGraphsPlace, *m_pGraphs);
 }
 
 void CHistoryPanes::ToggleHealth()

@@ -27,7 +27,10 @@ public:
     CHistoryPanes(const CHistoryPanes&) = delete;
     CHistoryPanes& operator=(const CHistoryPanes&) = delete;
 
+    // Opens the graphs window, where it was left the first time.
     void ShowGraphs();
+    // The graphs window's place, while it is open.
+    void SavePlaces() const;
     void ToggleHealth();
     bool HealthVisible() const;
     // The rows of the Health panel's Link section.

@@ -11,6 +11,8 @@
 #include "app.h"
 #include "nobrel_resources.h"
 
+#include "window_place.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -84,7 +86,7 @@ int RunView(const CNobrelCommandLineInfo& info)
         PrintError(viewer.Source().note);
         return 1;
     }
-    viewer.show();
+    nobrel::app::ShowPlaced(kViewerPlace, viewer, nullptr);
     return QApplication::exec();
 }
 

@@ -1,6 +1,7 @@
 #include "image_viewer_host.h"
 
 #include "image_viewer.h"
+#include "window_place.h"
 
 #include "app.h"
 #include "file_dialog.h"
@@ -51,6 +52,8 @@ nobrel::image::ViewerHooks StationViewerHooks()
     return hooks;
 }
 
+const char* const kViewerPlace = "Viewer";
+
 CImageViewerHost::CImageViewerHost() = default;
 CImageViewerHost::~CImageViewerHost() = default;
 
@@ -68,12 +71,21 @@ void CImageViewerHost::OnImageView()
 
 void CImageViewerHost::Show(const QString& path)
 {
-    if (!m_pViewer)
+    const bool bFirst = !m_pViewer;
+    if (bFirst)
         m_pViewer = std::make_unique<nobrel::image::ImageViewer>(StationViewerHooks());
     m_pViewer->OpenFile(path);
+    if (bFirst)
+        nobrel::app::ShowPlaced(kViewerPlace, *m_pViewer, AfxGetMainWnd() ? AfxGetMainWnd()->GetWidget() : nullptr);
     m_pViewer->show();
     m_pViewer->raise();
     m_pViewer->activateWindow();
+}
+
+void CImageViewerHost::SavePlace() const
+{
+    if (m_pViewer && m_pViewer->isVisible())
+        nobrel::app::SavePlace(kViewerPlace, *m_pViewer);
 }
 
 void CImageViewerHost::TransferStarted(const QString& path, const nobrel::image::DownloadInfo& info)

@@ -14,6 +14,9 @@ class ImageViewer;
 struct ViewerHooks;
 } // namespace nobrel::image
 
+// The viewer's entries in the section "Window".
+extern const char* const kViewerPlace;
+
 // The framework's file dialogs, message boxes and profile section "Image".
 nobrel::image::ViewerHooks StationViewerHooks();
 
@@ -26,6 +29,8 @@ public:
 
     // The image retrieved last in this run, else the one chosen in a file dialog.
     void OnImageView();
+    // The viewer's place, while it is open.
+    void SavePlace() const;
     nobrel::image::ImageViewer* Viewer() const { return m_pViewer.get(); }
     const CString& LastImage() const { return m_strLastImage; }
 

@@ -85,10 +85,14 @@ void InstallKeyLockProvider()
         return;
     nobrel::platform::SetKeyLockProvider([locks](UINT nIndicatorID) -> BOOL {
         switch (nIndicatorID) {
-        case ID_INDICATOR_CAPS: return locks->IsOn(XKB_LED_NAME_CAPS);
-        case ID_INDICATOR_NUM: return locks->IsOn(XKB_LED_NAME_NUM);
-        case ID_INDICATOR_SCRL: return locks->IsOn(XKB_LED_NAME_SCROLL);
-        default: return FALSE;
+        case ID_INDICATOR_CAPS:
+            return locks->IsOn(XKB_LED_NAME_CAPS);
+        case ID_INDICATOR_NUM:
+            return locks->IsOn(XKB_LED_NAME_NUM);
+        case ID_INDICATOR_SCRL:
+            return locks->IsOn(XKB_LED_NAME_SCROLL);
+        default:
+            return FALSE;
         }
     });
 }

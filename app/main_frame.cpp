@@ -1,15 +1,19 @@
 #include "main_frame.h"
 
 #include "command_line.h"
+#include "headless.h"
+#include "help_window.h"
 #include "history_panes.h"
 #include "image_viewer_host.h"
 #include "link_display.h"
 #include "nobrel_app.h"
 #include "nobrel_doc.h"
 #include "nobrel_view.h"
+#include "window_place.h"
 
 #include <QMainWindow>
 
+#include "app.h"
 #include "command_ids.h"
 #include "file_dialog.h"
 #include "line_capture.h"
@@ -24,11 +28,15 @@ ON_COMMAND(ID_VIEW_GRAPHS, OnViewGraphs)
 ON_COMMAND(ID_VIEW_HEALTH, OnViewHealth)
 ON_UPDATE_COMMAND_UI(ID_VIEW_HEALTH, OnUpdateViewHealth)
 ON_COMMAND(ID_IMAGE_VIEW, OnImageView)
+ON_COMMAND(ID_HELP_GUIDE, OnHelpGuide)
 END_MESSAGE_MAP()
 
 namespace {
 
 const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_LINK, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+
+constexpr const char* kMainPlace = "Main";
+constexpr const char* kHelpPlace = "Help";
 
 // Once a second: keeps the line up and shows its state.
 constexpr UINT_PTR kLinkTimer = 1;
@@ -74,7 +82,32 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         m_pImageDoc->m_pImageListener = m_pImageViewer.get();
     SetTimer(kLinkTimer, 1000, nullptr);
     ShowLink();
+    RestoreMainPlace();
     return 0;
+}
+
+// Where the window was left, with its maximised state as the start-up show
+// state unless the command line gave one; with nothing stored, the default.
+void CMainFrame::RestoreMainPlace()
+{
+    bool bMaximized = false;
+    if (nobrel::app::IsHeadless() || !nobrel::app::RestorePlace(kMainPlace, *GetWidget(), &bMaximized))
+        return;
+    if (CWinApp* pApp = AfxGetApp(); bMaximized && pApp->m_nCmdShow == SW_SHOWDEFAULT)
+        pApp->m_nCmdShow = SW_SHOWMAXIMIZED;
+}
+
+void CMainFrame::SavePlaces() const
+{
+    if (nobrel::app::IsHeadless() || !IsWindowVisible())
+        return;
+    nobrel::app::SavePlace(kMainPlace, *GetWidget());
+    if (m_pHistoryPanes)
+        m_pHistoryPanes->SavePlaces();
+    if (m_pImageViewer)
+        m_pImageViewer->SavePlace();
+    if (m_pHelp && m_pHelp->isVisible())
+        nobrel::app::SavePlace(kHelpPlace, *m_pHelp);
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
@@ -155,6 +188,17 @@ void CMainFrame::OnUpdateViewHealth(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(m_pHistoryPanes && m_pHistoryPanes->HealthVisible() ? 1 : 0);
 }
 
+void CMainFrame::OnHelpGuide()
+{
+    if (!m_pHelp) {
+        m_pHelp = std::make_unique<nobrel::app::HelpWindow>();
+        nobrel::app::ShowPlaced(kHelpPlace, *m_pHelp, GetWidget());
+    }
+    m_pHelp->show();
+    m_pHelp->raise();
+    m_pHelp->activateWindow();
+}
+
 void CMainFrame::OnImageView()
 {
     m_pImageViewer->OnImageView();
@@ -168,6 +212,7 @@ void CMainFrame::OnClose()
     const CNobrelDoc* pDoc = m_pStationView ? m_pStationView->GetDocument() : nullptr;
     if (pDoc && pDoc->m_bImageTransfer == 1)
         return;
+    SavePlaces();
     CFrameWnd::OnClose();
 }
 

@@ -11,6 +11,10 @@ class CNobrelDoc;
 
 class CNobrelView;
 
+namespace nobrel::app {
+class HelpWindow;
+}
+
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
 
@@ -31,6 +35,7 @@ public:
     void OnViewHealth();
     void OnUpdateViewHealth(CCmdUI* pCmdUI);
     void OnImageView();
+    void OnHelpGuide();
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
@@ -38,10 +43,14 @@ public:
     std::unique_ptr<CHistoryPanes> m_pHistoryPanes;
     // The image viewer, told of the station document's transfers.
     std::unique_ptr<CImageViewerHost> m_pImageViewer;
+    std::unique_ptr<nobrel::app::HelpWindow> m_pHelp; // the user's guide, once opened
 
 private:
     // The line's pane (and the Health panel's Link section) from the document.
     void ShowLink();
+    void RestoreMainPlace();
+    // The places of the main window and of the open graphs window and viewer.
+    void SavePlaces() const;
 
     // The station view, kept when the frame creates it: the reader's
     // hand-offs reach it whichever view is active (print preview included).

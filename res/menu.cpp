@@ -42,9 +42,11 @@ const MenuEntry kMenu[] = {
     {1, "&Toolbar", ID_VIEW_TOOLBAR, 0},
     {1, "&Status Bar", ID_VIEW_STATUS_BAR, 0},
     {1, nullptr, 0, 0},
-    {1, "Telemetry &Graphs", ID_VIEW_GRAPHS, 0},
-    {1, "&Health", ID_VIEW_HEALTH, 0},
+    {1, "Telemetry &Graphs\tCtrl+G", ID_VIEW_GRAPHS, 0},
+    {1, "&Health\tCtrl+H", ID_VIEW_HEALTH, 0},
     {0, "&Help", 0, 0},
+    {1, "Nobrel &Help\tF1", ID_HELP_GUIDE, 0},
+    {1, nullptr, 0, 0},
     {1, "&About Nobrel...", ID_APP_ABOUT, 0},
 };
 const int kMenuCount = sizeof kMenu / sizeof kMenu[0];
@@ -64,6 +66,10 @@ const AccelEntry kAccels[] = {
     {FVIRTKEY | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
     {FVIRTKEY, VK_F6, ID_NEXT_PANE},
     {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},
+    // The program's own, on keys the entries above leave free.
+    {FVIRTKEY | FCONTROL, 'G', ID_VIEW_GRAPHS},
+    {FVIRTKEY | FCONTROL, 'H', ID_VIEW_HEALTH},
+    {FVIRTKEY, VK_F1, ID_HELP_GUIDE},
 };
 const int kAccelCount = sizeof kAccels / sizeof kAccels[0];
 

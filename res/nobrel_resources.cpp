@@ -11,8 +11,8 @@ static void InitPictures()
 using namespace nobrel::res;
 
 const nobrel::platform::ResourceTable g_nobrelResources = {
-    kDialogs, kDialogCount, kStrings, kStringCount, IDR_MAINFRAME, kMenu, kMenuCount,
-    kAccels,  kAccelCount,  &kToolbar, ":/nobrel/nobrel.xpm",
+    kDialogs,   kDialogCount, kStrings,    kStringCount, IDR_MAINFRAME,         kMenu,
+    kMenuCount, kAccels,      kAccelCount, &kToolbar,    ":/nobrel/nobrel.xpm",
 };
 
 const CVersionInfo kNobrelVersion = {

@@ -6,7 +6,7 @@
 extern const nobrel::platform::ResourceTable g_nobrelResources;
 
 struct CVersionInfo {
-    const char* fileVersion; // "1.0.0.1"
+    const char* fileVersion;     // "1.0.0.1"
     const char* fileVersionText; // "1, 0, 0, 1"
     const char* description;
     const char* internalName;

@@ -27,5 +27,6 @@
 #define ID_FILE_CAPTURE 32782
 #define ID_IMAGE_VIEW 32783
 #define ID_EDIT_SHARING 32784
+#define ID_HELP_GUIDE 32785
 // The line's status pane; apart from the commands, which take the numbers below it.
 #define ID_INDICATOR_LINK 32790

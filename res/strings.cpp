@@ -20,6 +20,7 @@ const StringEntry kStrings[] = {
     {ID_VIEW_GRAPHS, "Plot the logged quantities over time\nTelemetry Graphs"},
     {ID_VIEW_HEALTH, "Show or hide the health of each quantity against its limits\nHealth"},
     {ID_IMAGE_VIEW, "Show a downloaded image with every block in its place, also while it arrives\nView Image"},
+    {ID_HELP_GUIDE, "Open the user's guide: every window, menu, file and setting\nHelp"},
     {ID_FILE_CAPTURE, "Record the raw bytes of the line with their arrival times\nCapture Line"},
     {ID_INDICATOR_LINK, "ttyUSB0 no line"}, // the line's pane: sets its least width
     {AFX_IDS_APP_TITLE, "Nobrel"},

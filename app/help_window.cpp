@@ -1,0 +1,34 @@
+#include "help_window.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QTextBrowser>
+
+namespace nobrel::app {
+
+QString GuideText()
+{
+    QFile file(QStringLiteral(":/nobrel/guide.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent), m_pBrowser(new QTextBrowser)
+{
+    setWindowTitle(tr("Nobrel Help"));
+    m_pBrowser->setOpenExternalLinks(true);
+    m_pBrowser->setMarkdown(GuideText());
+    setCentralWidget(m_pBrowser);
+    auto* close = new QAction(this);
+    close->setShortcuts({QKeySequence::Close, QKeySequence(Qt::Key_Escape)});
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+    // About 90 characters a line, as many lines as a usual screen holds.
+    const QFontMetrics metrics(m_pBrowser->font());
+    resize(metrics.averageCharWidth() * 96, metrics.height() * 48);
+}
+
+} // namespace nobrel::app
