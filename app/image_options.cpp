@@ -86,6 +86,7 @@ int RunView(const CNobrelCommandLineInfo& info)
         PrintError(viewer.Source().note);
         return 1;
     }
+    QApplication::setWindowIcon(nobrel::res::ProgramIcon());
     nobrel::app::ShowPlaced(kViewerPlace, viewer, nullptr);
     return QApplication::exec();
 }

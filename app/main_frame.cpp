@@ -11,12 +11,14 @@
 #include "nobrel_view.h"
 #include "window_place.h"
 
+#include <QApplication>
 #include <QMainWindow>
 
 #include "app.h"
 #include "command_ids.h"
 #include "file_dialog.h"
 #include "line_capture.h"
+#include "nobrel_resources.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -82,6 +84,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         m_pImageDoc->m_pImageListener = m_pImageViewer.get();
     SetTimer(kLinkTimer, 1000, nullptr);
     ShowLink();
+    // Every window of the program, in every size the desktop asks for.
+    QApplication::setWindowIcon(nobrel::res::ProgramIcon());
+    GetWidget()->setWindowIcon(nobrel::res::ProgramIcon());
     RestoreMainPlace();
     return 0;
 }

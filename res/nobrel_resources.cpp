@@ -30,3 +30,11 @@ void nobrel::res::RegisterResources()
     InitPictures();
     nobrel::platform::AfxSetResources(&g_nobrelResources);
 }
+
+QIcon nobrel::res::ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/nobrel/nobrel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}

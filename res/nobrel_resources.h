@@ -3,6 +3,8 @@
 
 #include "resources.h"
 
+#include <QIcon>
+
 extern const nobrel::platform::ResourceTable g_nobrelResources;
 
 struct CVersionInfo {
@@ -19,6 +21,8 @@ extern const CVersionInfo kNobrelVersion;
 namespace nobrel::res {
 // Registers the table and its pictures with the framework.
 void RegisterResources();
+// The program icon in every size drawn, for the windows once the application exists.
+QIcon ProgramIcon();
 extern const nobrel::platform::DialogTemplate kDialogs[];
 extern const int kDialogCount;
 extern const nobrel::platform::StringEntry kStrings[];

@@ -108,10 +108,29 @@ BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
     toolbar->setFloatable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     main->addToolBar((dwStyle & CBRS_ALIGN_BOTTOM) && !(dwStyle & CBRS_ALIGN_TOP) ? Qt::BottomToolBarArea
-                                                                                : Qt::TopToolBarArea,
+                                                                                  : Qt::TopToolBarArea,
                      toolbar);
     return CreateBar(toolbar, pParentWnd, dwStyle, nID);
 }
+
+namespace {
+
+// The strip drawn at twice the size, "<name>@2x.png" beside "<name>.<ext>",
+// for screens at double scale; none when it is absent.
+QPixmap DoubleStrip(const char* pszPath)
+{
+    QPixmap strip;
+    if (!pszPath)
+        return strip;
+    QString path = ToQt(pszPath);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot > path.lastIndexOf(QLatin1Char('/')))
+        path.truncate(dot);
+    strip.load(path + QStringLiteral("@2x.png"));
+    return strip;
+}
+
+} // namespace
 
 BOOL CToolBar::LoadToolBar(UINT nIDResource)
 {
@@ -122,6 +141,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
     QPixmap strip;
     if (tmpl->bitmapPath && strip.load(ToQt(tmpl->bitmapPath)) && !strip.hasAlphaChannel())
         strip.setMask(strip.createMaskFromColor(QColor(192, 192, 192))); // the classic button face
+    const QPixmap strip2x = DoubleStrip(tmpl->bitmapPath);
     toolbar->clear();
     m_buttons.clear();
     if (tmpl->cx > 0 && tmpl->cy > 0)
@@ -137,9 +157,16 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         auto* action = new QAction(toolbar);
         action->setData(nID);
         const QRect cell(picture * tmpl->cx, 0, tmpl->cx, tmpl->cy);
-        if (!strip.isNull() && strip.rect().contains(cell))
-            action->setIcon(QIcon(strip.copy(cell)));
-        else
+        if (!strip.isNull() && strip.rect().contains(cell)) {
+            QIcon icon(strip.copy(cell));
+            const QRect cell2x(cell.x() * 2, 0, cell.width() * 2, cell.height() * 2);
+            if (!strip2x.isNull() && strip2x.rect().contains(cell2x)) {
+                QPixmap larger = strip2x.copy(cell2x);
+                larger.setDevicePixelRatio(2.0);
+                icon.addPixmap(larger);
+            }
+            action->setIcon(icon);
+        } else
             action->setText(ToQt(AfxLoadStringLine(nID, 1)));
         ++picture;
         QObject::connect(action, &QAction::triggered, action, [main = QPointer<QWidget>(toolbar->window()), nID] {
@@ -163,9 +190,15 @@ void CToolBar::ApplyTips()
     }
 }
 
-void CToolBar::OnBarStyleChange(DWORD, DWORD) { ApplyTips(); }
+void CToolBar::OnBarStyleChange(DWORD, DWORD)
+{
+    ApplyTips();
+}
 
-int CToolBar::GetCount() const { return static_cast<int>(m_buttons.size()); }
+int CToolBar::GetCount() const
+{
+    return static_cast<int>(m_buttons.size());
+}
 
 UINT CToolBar::GetItemID(int nIndex) const
 {
@@ -233,7 +266,8 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
         }
         // Sized for its text so the bar does not jump when a lock key changes.
         const QString text = ToQt(AfxLoadString(m_ids[static_cast<std::size_t>(i)]));
-        label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(text.isEmpty() ? QStringLiteral("SCRL") : text) + 8);
+        label->setMinimumWidth(
+            QFontMetrics(label->font()).horizontalAdvance(text.isEmpty() ? QStringLiteral("SCRL") : text) + 8);
         label->setAlignment(Qt::AlignCenter);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);

@@ -66,7 +66,8 @@ struct ToolbarTemplate {
     int cx, cy;
     const UINT* buttons; // command ids; 0 = separator
     int nButtons;
-    const char* bitmapPath; // Qt resource path (":/...") of the strip, one cx-wide picture per button
+    const char* bitmapPath; // Qt resource path (":/...") of the strip, one cx-wide picture per button;
+                            // "<name>@2x.png" beside it, when present, gives them at twice the size
 };
 
 struct ResourceTable {
