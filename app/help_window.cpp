@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 namespace nobrel::app {
 
@@ -20,7 +21,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent), m_pBrowser(new QT
 {
     setWindowTitle(tr("Nobrel Help"));
     m_pBrowser->setOpenExternalLinks(true);
-    m_pBrowser->setMarkdown(GuideText());
+    // The guide's text as written: an angle bracket in it is never markup.
+    m_pBrowser->document()->setMarkdown(
+        GuideText(),
+        QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
     setCentralWidget(m_pBrowser);
     auto* close = new QAction(this);
     close->setShortcuts({QKeySequence::Close, QKeySequence(Qt::Key_Escape)});

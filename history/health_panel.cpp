@@ -2,6 +2,7 @@
 
 #include "log_clock.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -69,21 +70,43 @@ void HealthPanel::SetLimits(const LimitsTable& limits)
     Rescan();
 }
 
-QColor HealthPanel::Colour(Level level)
+// Each level keeps its hue on either desktop: pale behind dark text on a
+// light one, deep behind light text on a dark one.
+QColor HealthPanel::Colour(Level level, bool bDark)
 {
     switch (level) {
     case Level::Green:
-        return QColor(0xc6, 0xef, 0xce);
+        return bDark ? QColor(0x1e, 0x4d, 0x2b) : QColor(0xc6, 0xef, 0xce);
     case Level::Amber:
-        return QColor(0xff, 0xdd, 0x80);
+        return bDark ? QColor(0x6b, 0x4a, 0x00) : QColor(0xff, 0xdd, 0x80);
     case Level::Red:
-        return QColor(0xff, 0x9c, 0x9c);
+        return bDark ? QColor(0x7a, 0x1c, 0x1c) : QColor(0xff, 0x9c, 0x9c);
     case Level::Suspect:
-        return QColor(0xd9, 0xd2, 0xe9);
+        return bDark ? QColor(0x45, 0x3a, 0x66) : QColor(0xd9, 0xd2, 0xe9);
     case Level::Unknown:
         break;
     }
     return {};
+}
+
+QColor HealthPanel::TextColour(Level level, bool bDark)
+{
+    if (level == Level::Unknown)
+        return {};
+    return bDark ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1a, 0x1a, 0x1a);
+}
+
+bool HealthPanel::IsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Base).lightness() < palette.color(QPalette::Text).lightness();
+}
+
+void HealthPanel::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if ((e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) &&
+        m_pList->topLevelItemCount() == kQuantityCount)
+        ShowAll();
 }
 
 void HealthPanel::SetLinkRows(const std::vector<std::pair<QString, QString>>& rows)
@@ -125,6 +148,7 @@ void HealthPanel::OnAppended()
 
 void HealthPanel::ShowAll()
 {
+    const bool bDark = IsDark(m_pList->palette());
     for (int q = 0; q < kQuantityCount; ++q) {
         const HealthState& state = m_tracker.State(q);
         QTreeWidgetItem* item = m_pList->topLevelItem(q);
@@ -133,9 +157,12 @@ void HealthPanel::ShowAll()
             value += tr(" (suspect)");
         item->setText(kValueColumn, value);
         item->setText(kSinceColumn, state.since ? IsoUtc(*state.since) : QString());
-        const QColor colour = Colour(state.level);
-        for (int c = 0; c < kColumnCount; ++c)
+        const QColor colour = Colour(state.level, bDark);
+        const QColor text = TextColour(state.level, bDark);
+        for (int c = 0; c < kColumnCount; ++c) {
             item->setBackground(c, colour.isValid() ? QBrush(colour) : QBrush());
+            item->setForeground(c, text.isValid() ? QBrush(text) : QBrush());
+        }
     }
 }
 

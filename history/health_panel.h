@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class QPalette;
 class QTreeWidget;
 
 namespace nobrel::history {
@@ -53,8 +54,15 @@ public:
     const HealthState& State(int nQuantity) const { return m_tracker.State(nQuantity); }
     QTreeWidget* List() const { return m_pList; }
     QTreeWidget* LinkList() const { return m_pLink; }
-    // The background for a level; invalid (no colour) for Unknown.
-    static QColor Colour(Level level);
+    // The background for a level on a light desktop (bDark false) or a dark
+    // one, and the text drawn on it; invalid (the palette's) for Unknown.
+    static QColor Colour(Level level, bool bDark = false);
+    static QColor TextColour(Level level, bool bDark = false);
+    // Whether the palette's text sits on a dark background.
+    static bool IsDark(const QPalette& palette);
+
+protected:
+    void changeEvent(QEvent* e) override;
 
 private:
     void Rescan();

@@ -184,6 +184,9 @@ struct PlotView::Layout {
 PlotView::PlotView(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // A document's colours: the palette's base and text, as a view has them.
+    setBackgroundRole(QPalette::Base);
+    setForegroundRole(QPalette::Text);
     setMouseTracking(false);
     setMinimumSize(200, 150);
     Fit();
@@ -434,10 +437,19 @@ double PlotView::YOf(const QRect& area, std::size_t nAxis, double v) const
     return area.top() + area.height() - (v - r.low) / r.Span() * area.height();
 }
 
+QColor PlotView::Blend(double textShare) const
+{
+    const QColor base = palette().color(backgroundRole());
+    const QColor text = palette().color(foregroundRole());
+    auto mix = [textShare](int b, int t) { return static_cast<int>(b + (t - b) * textShare + 0.5); };
+    return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()), mix(base.blue(), text.blue()));
+}
+
 void PlotView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    // The desktop's colours, light or dark; the bands and lines read on both.
+    p.fillRect(rect(), palette().color(backgroundRole()));
     const Layout layout = ComputeLayout();
     const QRect& area = layout.area;
 
@@ -449,7 +461,7 @@ void PlotView::paintEvent(QPaintEvent*)
         if (y1 > y0)
             p.fillRect(QRectF(area.left(), y0, area.width(), y1 - y0), BandColour(band.level));
     }
-    p.setPen(QColor(230, 230, 230));
+    p.setPen(Blend(0.12));
     for (double t : layout.time.at)
         p.drawLine(QPointF(XOf(area, t), top), QPointF(XOf(area, t), bottom));
     for (double v : layout.values.front().at)
@@ -464,11 +476,11 @@ void PlotView::paintEvent(QPaintEvent*)
     DrawLegend(p, layout);
 
     if (!m_pSamples || m_pSamples->Empty() || m_lines.empty()) {
-        p.setPen(Qt::gray);
+        p.setPen(Blend(0.5));
         p.drawText(area, Qt::AlignCenter, m_lines.empty() ? tr("Tick a quantity to plot it") : tr("No samples"));
     }
     if (m_drag == Drag::Zoom) {
-        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(m_dragFrom, m_dragTo).normalized());
     }
@@ -539,7 +551,7 @@ void PlotView::DrawAxes(QPainter& p, const Layout& l) const
     const QFontMetrics fm(font());
     const int lh = fm.height();
     const QRect& area = l.area;
-    p.setPen(Qt::black);
+    p.setPen(palette().color(foregroundRole()));
     p.setBrush(Qt::NoBrush);
     p.drawRect(area);
 
@@ -589,7 +601,7 @@ void PlotView::DrawLegend(QPainter& p, const Layout& l) const
         const int mid = at.y() + fm.height() / 2;
         p.setPen(QPen(LineColour(i), 2));
         p.drawLine(at.x(), mid, at.x() + 14, mid);
-        p.setPen(Qt::black);
+        p.setPen(palette().color(foregroundRole()));
         p.drawText(QPointF(at.x() + 18, at.y() + fm.ascent()), m_lines[i].name);
     }
 }

@@ -78,6 +78,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // The text colour mixed into the background, textShare of the way.
+    QColor Blend(double textShare) const;
     struct Layout;
     Layout ComputeLayout() const;
     void Fit();

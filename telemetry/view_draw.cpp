@@ -3,7 +3,18 @@
 #include "nobrel_view.h"
 
 #include <QByteArray>
+#include <QPalette>
 #include <QString>
+#include <QWidget>
+
+namespace {
+
+COLORREF ToColorRef(const QColor& c)
+{
+    return RGB(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()), static_cast<unsigned>(c.blue()));
+}
+
+} // namespace
 
 CTelemetryLines FormatTelemetryLines(const TelemetryRecord& r)
 {
@@ -32,7 +43,22 @@ void CNobrelView::OnDraw(CDC* pDC)
     GetClientRect(&rect);
     const int w = rect.Width();
     const int h = m_nLineHeight;
-    pDC->SelectStockObject(BLACK_PEN);
+    // On screen the colours of the desktop, light or dark: the background, the
+    // text and the rules all from the view's palette, the text without a box
+    // of its own. On paper black on white.
+    CPen penScreen;
+    CPen* pOldPen = nullptr;
+    if (QWidget* pWidget = GetWidget(); pWidget && !pDC->IsPrinting()) {
+        const QPalette& palette = pWidget->palette();
+        const COLORREF crText = ToColorRef(palette.color(pWidget->foregroundRole()));
+        pDC->FillSolidRect(0, 0, rect.Width(), rect.Height(), ToColorRef(palette.color(pWidget->backgroundRole())));
+        pDC->SetTextColor(crText);
+        pDC->SetBkMode(TRANSPARENT);
+        penScreen.CreatePen(PS_SOLID, 1, crText);
+        pOldPen = pDC->SelectObject(&penScreen);
+    } else {
+        pDC->SelectStockObject(BLACK_PEN);
+    }
 
     const CTelemetryLines t = FormatTelemetryLines(pDoc->m_telemetry);
     auto rule = [&](int y) {
@@ -59,4 +85,6 @@ void CNobrelView::OnDraw(CDC* pDC)
     // TextOut takes UTF-8.
     const QByteArray uptime = QString::fromLatin1(strUptime, strUptime.GetLength()).toUtf8();
     pDC->TextOut(0, 15 * h, uptime.constData(), static_cast<int>(uptime.size()));
+    if (pOldPen)
+        pDC->SelectObject(pOldPen); // the pen must not outlive its selection
 }

@@ -4,10 +4,15 @@
 
 #include "station_threads.h"
 
+#include "help_window.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QTest>
+#include <QTextBrowser>
+
+#include <set>
 
 using namespace nobrel::test;
 using namespace std::chrono_literals;
@@ -67,6 +72,9 @@ TEST_F(Window, EachAcceleratorKeyIssuesItsCommand)
         {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, 57637},
         {"F6", Qt::Key_F6, Qt::NoModifier, 57680},
         {"Shift+F6", Qt::Key_F6, Qt::ShiftModifier, 57681},
+        {"Ctrl+G", Qt::Key_G, Qt::ControlModifier, ID_VIEW_GRAPHS},
+        {"Ctrl+H", Qt::Key_H, Qt::ControlModifier, ID_VIEW_HEALTH},
+        {"F1", Qt::Key_F1, Qt::NoModifier, ID_HELP_GUIDE},
     };
     QWidget* pWindow = Frame()->GetWidget();
     pWindow->activateWindow();
@@ -80,6 +88,33 @@ TEST_F(Window, EachAcceleratorKeyIssuesItsCommand)
         EXPECT_EQ(probe.m_ids, std::vector<UINT>{row.nID}) << row.keys;
     }
     Frame()->SetActiveView(pView, FALSE);
+}
+
+// Each key runs one command, and a menu item that names a key names the one
+// the table gives its command.
+TEST_F(Window, NoTwoAcceleratorsShareAKeyAndTheMenuShowsTheirKeys)
+{
+    const nobrel::platform::ResourceTable* pTable = nobrel::platform::AfxGetResources();
+    std::set<std::pair<UINT, UINT>> keys;
+    for (int i = 0; i < pTable->nAccels; ++i) {
+        const nobrel::platform::AccelEntry& a = pTable->accels[i];
+        EXPECT_TRUE(keys.emplace(a.fVirt, a.key).second) << "entry " << i << " repeats a key";
+    }
+    const std::pair<UINT, std::pair<UINT, UINT>> shown[] = {
+        {ID_VIEW_GRAPHS, {FVIRTKEY | FCONTROL, 'G'}},
+        {ID_VIEW_HEALTH, {FVIRTKEY | FCONTROL, 'H'}},
+        {ID_HELP_GUIDE, {FVIRTKEY, VK_F1}},
+    };
+    for (const auto& [nID, key] : shown) {
+        int found = 0;
+        for (int i = 0; i < pTable->nAccels; ++i)
+            if (pTable->accels[i].nID == nID) {
+                ++found;
+                EXPECT_EQ(std::make_pair(UINT{pTable->accels[i].fVirt}, UINT{pTable->accels[i].key}), key) << nID;
+            }
+        EXPECT_EQ(found, 1) << nID;
+        EXPECT_TRUE(Frame()->FindMenuItem(nID)->text().contains(QLatin1Char('\t'))) << nID;
+    }
 }
 
 TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
@@ -116,9 +151,11 @@ TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
         {59392, "&Toolbar"},
         {59393, "&Status Bar"},
         {0, nullptr},
-        {ID_VIEW_GRAPHS, "Telemetry &Graphs"},
-        {ID_VIEW_HEALTH, "&Health"},
+        {ID_VIEW_GRAPHS, "Telemetry &Graphs\tCtrl+G"},
+        {ID_VIEW_HEALTH, "&Health\tCtrl+H"},
         {0, "&Help"},
+        {ID_HELP_GUIDE, "Nobrel &Help\tF1"},
+        {0, nullptr},
         {57664, "&About Nobrel..."},
     };
     const nobrel::platform::ResourceTable* pTable = nobrel::platform::AfxGetResources();
@@ -261,4 +298,29 @@ TEST_F(Window, PrintPreviewDoesNotSwallowAHandoff)
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(Doc()->m_telemetry.nMainVoltage, 8123);
     EXPECT_EQ(Doc()->m_bFramePending, 0);
+}
+
+// Help > Nobrel Help opens the user's guide, every section of it, and F1 the same window again.
+TEST_F(Window, HelpShowsTheWholeGuide)
+{
+    Frame()->ExecuteCommand(ID_HELP_GUIDE);
+    nobrel::app::HelpWindow* pHelp = Frame()->m_pHelp.get();
+    ASSERT_NE(pHelp, nullptr);
+    EXPECT_TRUE(pHelp->isVisible());
+    EXPECT_EQ(pHelp->windowTitle(), "Nobrel Help");
+    const QString guide = nobrel::app::GuideText();
+    const QString shown = pHelp->Browser()->toPlainText();
+    int headings = 0;
+    for (const QString& line : guide.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("## ")) || line.startsWith(QLatin1String("### "))) {
+            ++headings;
+            EXPECT_TRUE(shown.contains(line.section(QLatin1Char(' '), 1).remove(QLatin1Char('`'))))
+                << line.toStdString();
+        }
+    EXPECT_GE(headings, 8);
+    pHelp->close();
+    Frame()->ExecuteCommand(ID_HELP_GUIDE);
+    EXPECT_EQ(Frame()->m_pHelp.get(), pHelp);
+    EXPECT_TRUE(pHelp->isVisible());
+    pHelp->close();
 }

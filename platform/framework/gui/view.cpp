@@ -14,10 +14,10 @@ class ViewWidget : public QWidget, public HostLink {
 public:
     explicit ViewWidget(QWidget* parent) : QWidget(parent)
     {
-        // A view's background is the window colour of a document (white).
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, pal.color(QPalette::Base));
-        setPalette(pal);
+        // A view is a document: the palette's base and text colours (white and
+        // black on a light desktop), followed when the palette or style changes.
+        setBackgroundRole(QPalette::Base);
+        setForegroundRole(QPalette::Text);
         setAutoFillBackground(true);
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -52,7 +52,10 @@ CView::~CView()
         m_pDocument->RemoveView(this);
 }
 
-void CView::PostNcDestroy() { delete this; }
+void CView::PostNcDestroy()
+{
+    delete this;
+}
 
 BOOL CView::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                    CCreateContext* pContext)
@@ -81,7 +84,10 @@ BOOL CView::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rec
     return FinishCreate(cs);
 }
 
-BOOL CView::PreCreateWindow(CREATESTRUCT& cs) { return CWnd::PreCreateWindow(cs); }
+BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    return CWnd::PreCreateWindow(cs);
+}
 
 int CView::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
@@ -91,9 +97,15 @@ int CView::OnCreate(LPCREATESTRUCT lpCreateStruct)
     return 0;
 }
 
-void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+void CView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, 0, nullptr);
+}
 
-void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
+void CView::OnUpdate(CView*, LPARAM, CObject*)
+{
+    Invalidate(TRUE);
+}
 
 void CView::OnActivateView(BOOL bActivate, CView*, CView*)
 {
@@ -103,11 +115,17 @@ void CView::OnActivateView(BOOL bActivate, CView*, CView*)
 
 void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
 
-BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+BOOL CView::OnPreparePrinting(CPrintInfo* pInfo)
+{
+    return DoPreparePrinting(pInfo);
+}
 
 void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
 
-void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
+void CView::OnPrint(CDC* pDC, CPrintInfo*)
+{
+    OnDraw(pDC);
+}
 
 void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
 
