@@ -148,7 +148,7 @@ void HealthPanel::OnAppended()
 
 void HealthPanel::ShowAll()
 {
-    const bool bDark = IsDark(m_pList->palette());
+    const bool bDark = IsDark(palette()); // the list takes it after the panel
     for (int q = 0; q < kQuantityCount; ++q) {
         const HealthState& state = m_tracker.State(q);
         QTreeWidgetItem* item = m_pList->topLevelItem(q);

@@ -7,7 +7,11 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QImage>
 #include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QWidget>
 
 #include <cstring>
 
@@ -263,4 +267,37 @@ TEST_F(ViewTest, OneRedrawAndOneLogLinePerTickWithNewTelemetry)
     EXPECT_EQ(next.find("Month"), std::string::npos);
     EXPECT_NE(next.find(", 7001, 250, "), std::string::npos);
     View()->SetTimer(1, 1000, nullptr);
+}
+
+// On a dark desktop the view is drawn in the palette's colours: its
+// background, its text without a light box behind it, and its rules.
+TEST_F(ViewTest, ADarkPaletteDrawsBackgroundTextAndRulesInItsColours)
+{
+    Doc()->m_telemetry = KnownRecord();
+    QWidget* pWidget = View()->GetWidget();
+    const QColor base(0x1e, 0x20, 0x24), text(0xf0, 0xf0, 0xf0);
+    QPalette dark = pWidget->palette();
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::Text, text);
+    pWidget->setPalette(dark);
+    const QImage image = pWidget->grab().toImage();
+    pWidget->setPalette(QPalette());
+    const int h = View()->m_nLineHeight;
+    ASSERT_GT(image.width(), 200);
+    ASSERT_GT(image.height(), 16 * h);
+    // Between the uptime's line and the rule above it only the background shows.
+    for (int x = 0; x < image.width(); x += 7)
+        ASSERT_EQ(image.pixelColor(x, 13 * h), base) << x;
+    // The first rule in the text's colour, the whole width.
+    EXPECT_EQ(image.pixelColor(image.width() / 2, h / 2), text);
+    // The first line of text: light strokes on the background and nothing else.
+    int light = 0;
+    for (int y = h; y < 2 * h; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ASSERT_LE(c.lightness(), text.lightness()) << x << "," << y;
+            ASSERT_GE(c.lightness(), base.lightness()) << x << "," << y;
+            light += c.lightness() > 128;
+        }
+    EXPECT_GT(light, 50);
 }

@@ -3,7 +3,11 @@
 #include "log_clock.h"
 #include "log_fixture.h"
 
+#include <QPalette>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +125,76 @@ TEST_F(HealthPanelTest, TheLinkSectionShowsTheRowsItIsGiven)
     EXPECT_EQ(panel.LinkList()->topLevelItem(1)->text(1), "waiting for the device since 03:14:05 UTC");
     panel.SetLinkRows({});
     EXPECT_TRUE(panel.LinkList()->isHidden());
+}
+
+namespace {
+
+// WCAG 2 relative luminance and contrast ratio.
+double Luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette DarkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Base, QColor(0x24, 0x27, 0x2c));
+    palette.setColor(QPalette::Window, QColor(0x2c, 0x30, 0x36));
+    palette.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    palette.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    return palette;
+}
+
+} // namespace
+
+// Every level reads on a light and on a dark desktop (WCAG AA: 4.5 to 1 for
+// text) and keeps the hue that gives it its meaning.
+TEST(HealthColours, TextContrastAndHueOnLightAndDarkDesktops)
+{
+    const struct {
+        Level level;
+        const char* name;
+        int hueLow, hueHigh; // degrees, the red band wrapping past 360
+    } rows[] = {
+        {Level::Green, "green", 100, 160},
+        {Level::Amber, "amber", 35, 50},
+        {Level::Red, "red", 350, 370},
+        {Level::Suspect, "suspect (lilac)", 250, 290},
+    };
+    for (const auto& row : rows)
+        for (bool bDark : {false, true}) {
+            const QColor back = HealthPanel::Colour(row.level, bDark);
+            const QColor text = HealthPanel::TextColour(row.level, bDark);
+            EXPECT_GE(Contrast(back, text), 4.5) << row.name << (bDark ? " dark" : " light");
+            int hue = back.hslHue();
+            if (hue < row.hueLow)
+                hue += 360;
+            EXPECT_GE(hue, row.hueLow) << row.name << (bDark ? " dark" : " light");
+            EXPECT_LE(hue, row.hueHigh) << row.name << (bDark ? " dark" : " light");
+            // A dark desktop's levels are darker than its text, a light one's lighter.
+            EXPECT_EQ(Luminance(back) < Luminance(text), bDark) << row.name;
+        }
+}
+
+TEST_F(HealthPanelTest, ADarkPaletteTakesTheDarkColoursAndBackAgain)
+{
+    HealthPanel panel(&m_history, DefaultLimits());
+    Append(7421, 20);
+    auto foreground = [&](int q) { return panel.List()->topLevelItem(q)->foreground(1).color(); };
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Green, false));
+    EXPECT_EQ(foreground(kMainVoltage), HealthPanel::TextColour(Level::Green, false));
+    panel.setPalette(DarkPalette());
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Green, true));
+    EXPECT_EQ(foreground(kMainVoltage), HealthPanel::TextColour(Level::Green, true));
+    Append(6500, 20); // new values under the dark palette stay dark
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Red, true));
+    panel.setPalette(QPalette());
+    EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Red, false));
 }
