@@ -22,21 +22,36 @@ std::string TempPath(const std::string& name)
     return std::string(dir ? dir : "/tmp") + "/" + name;
 }
 
-CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-CNobrelView* View() { return dynamic_cast<CNobrelView*>(Frame()->GetActiveView()); }
-CNobrelDoc* Doc() { return View()->GetDocument(); }
+CMainFrame* Frame()
+{
+    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
+CNobrelView* View()
+{
+    return dynamic_cast<CNobrelView*>(Frame()->GetActiveView());
+}
+CNobrelDoc* Doc()
+{
+    return View()->GetDocument();
+}
 
 DialogAnswers::DialogAnswers(nobrel::platform::DialogHandler handler)
     : m_previous(nobrel::platform::SetDialogHandler(std::move(handler)))
 {
 }
-DialogAnswers::~DialogAnswers() { nobrel::platform::SetDialogHandler(m_previous); }
+DialogAnswers::~DialogAnswers()
+{
+    nobrel::platform::SetDialogHandler(m_previous);
+}
 
 FileAnswers::FileAnswers(nobrel::platform::FileDialogHandler handler)
     : m_previous(nobrel::platform::SetFileDialogHandler(std::move(handler)))
 {
 }
-FileAnswers::~FileAnswers() { nobrel::platform::SetFileDialogHandler(m_previous); }
+FileAnswers::~FileAnswers()
+{
+    nobrel::platform::SetFileDialogHandler(m_previous);
+}
 
 void Type(CDialog& dlg, int nID, const char* text)
 {

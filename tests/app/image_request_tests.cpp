@@ -50,8 +50,7 @@ TEST_F(ImageRequest, NoImagesReportedMeansNoDialog)
 {
     Doc()->m_telemetry.nImagesAvailable = 0;
     EXPECT_EQ(Request("0"), 0);
-    EXPECT_EQ(m_boxes.Shown(),
-              std::vector<ShownBox>({{"No Images to Download", "No Image", MB_ICONERROR, false}}));
+    EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>({{"No Images to Download", "No Image", MB_ICONERROR, false}}));
 }
 
 TEST_F(ImageRequest, NumbersOutsideTheRangeOrTheCountAreRefused)
@@ -62,8 +61,8 @@ TEST_F(ImageRequest, NumbersOutsideTheRangeOrTheCountAreRefused)
         std::vector<std::string> captions;
     };
     // The range check's message carries the application's name as its caption.
-    for (const Case& c : {Case{"3", {"Invalid Image"}}, Case{"255", {"Nobrel"}}, Case{"-1", {"Nobrel"}},
-                          Case{"x", {"Nobrel"}}}) {
+    for (const Case& c :
+         {Case{"3", {"Invalid Image"}}, Case{"255", {"Nobrel"}}, Case{"-1", {"Nobrel"}}, Case{"x", {"Nobrel"}}}) {
         m_boxes.Clear();
         Pht().ClearReceived();
         Request(c.number);
@@ -110,6 +109,5 @@ TEST_F(ImageRequest, CancelledFileChoiceIsNoImage)
     nobrel::platform::SetTestClock(2'000'000'000, 20.0);
     FileAnswers files([](CFileDialog&) { return INT_PTR{IDCANCEL}; });
     Request("1");
-    EXPECT_EQ(m_boxes.Shown(),
-              std::vector<ShownBox>({{"No Image Was Transferred.", "No Image", MB_ICONERROR, false}}));
+    EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>({{"No Image Was Transferred.", "No Image", MB_ICONERROR, false}}));
 }

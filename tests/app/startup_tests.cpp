@@ -2,6 +2,8 @@
 // then the initial update that starts the reader; then the window shows.
 #include "app_fixture.h"
 
+#include <QWidget>
+
 using namespace nobrel::test;
 
 TEST(Startup, BoxesDialogAndReaderComeInTheOrderOfConstruction)
@@ -10,6 +12,13 @@ TEST(Startup, BoxesDialogAndReaderComeInTheOrderOfConstruction)
                                                "file:New Telemetery File", "end+reader+shown"};
     EXPECT_EQ(g_startupEvents, expected);
     EXPECT_EQ(Doc()->m_strLogFile, g_startupLog.c_str());
+}
+
+// Nothing stored in [Window]: the size the window has always opened at.
+TEST(Startup, WithNoPlaceStoredTheWindowOpensAtItsDefaultSize)
+{
+    EXPECT_EQ(Frame()->GetWidget()->size(), QSize(640, 480));
+    EXPECT_FALSE(Frame()->GetWidget()->isMaximized());
 }
 
 TEST(Startup, SettingsThatAreNoRegularFileAreToldInABoxAndOnStandardError)

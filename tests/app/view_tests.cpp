@@ -5,9 +5,9 @@
 
 #include "phtsim/frames.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
-#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
