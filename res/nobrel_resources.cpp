@@ -12,7 +12,7 @@ using namespace nobrel::res;
 
 const nobrel::platform::ResourceTable g_nobrelResources = {
     kDialogs,   kDialogCount, kStrings,    kStringCount, IDR_MAINFRAME,         kMenu,
-    kMenuCount, kAccels,      kAccelCount, &kToolbar,    ":/nobrel/nobrel.xpm",
+    kMenuCount, kAccels,      kAccelCount, &kToolbar,    ":/nobrel/nobrel.png",
 };
 
 const CVersionInfo kNobrelVersion = {

@@ -11,8 +11,12 @@
 
 #include "graph_window.h"
 
+#include <QAction>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
@@ -104,6 +108,32 @@ TEST_F(Place, AHandEditedPlaceReadsAsNone)
     EXPECT_TRUE(Inside(Frame()->m_pHelp->geometry(), Available(0)));
     Frame()->m_pHelp->close(); // remembered as it closes
     EXPECT_TRUE(nobrel::app::LoadPlace("Help").has_value());
+}
+
+// At twice the scale every toolbar picture and the icon are the ones drawn
+// for it, not the small ones blown up.
+TEST_F(Place, ToolbarPicturesAndTheIconAreDrawnForTwiceTheScale)
+{
+    const qreal ratio = Frame()->GetWidget()->devicePixelRatioF();
+    ASSERT_EQ(ratio, 2.0);
+    const QImage strip = QImage(":/nobrel/toolbar@2x.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(strip.isNull());
+    CToolBar& toolbar = Frame()->m_wndToolBar;
+    int picture = 0;
+    for (int i = 0; i < toolbar.GetCount(); ++i) {
+        if (toolbar.GetItemID(i) == 0)
+            continue;
+        const QPixmap shown = toolbar.GetButtonAction(toolbar.GetItemID(i))->icon().pixmap(QSize(16, 15), ratio);
+        EXPECT_EQ(shown.size(), QSize(32, 30)) << i;
+        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  strip.copy(picture * 32, 0, 32, 30))
+            << i;
+        ++picture;
+    }
+    const QImage icon = Frame()->GetWidget()->windowIcon().pixmap(QSize(32, 32), ratio).toImage();
+    EXPECT_EQ(icon.size(), QSize(64, 64));
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              QImage(":/nobrel/nobrel-64.png").convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 // Last: closing the station writes where each open window is.
