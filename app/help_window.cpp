@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace nobrel::app {
@@ -25,6 +26,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent), m_pBrowser(new QT
     m_pBrowser->document()->setMarkdown(
         GuideText(),
         QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+    m_pBrowser->moveCursor(QTextCursor::Start); // opens at the beginning, not where the text was built
     setCentralWidget(m_pBrowser);
     auto* close = new QAction(this);
     close->setShortcuts({QKeySequence::Close, QKeySequence(Qt::Key_Escape)});

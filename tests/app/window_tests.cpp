@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -318,6 +319,7 @@ TEST_F(Window, HelpShowsTheWholeGuide)
                 << line.toStdString();
         }
     EXPECT_GE(headings, 8);
+    EXPECT_EQ(pHelp->Browser()->verticalScrollBar()->value(), 0); // at the beginning
     pHelp->close();
     Frame()->ExecuteCommand(ID_HELP_GUIDE);
     EXPECT_EQ(Frame()->m_pHelp.get(), pHelp);
