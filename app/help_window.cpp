@@ -32,9 +32,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent), m_pBrowser(new QT
     close->setShortcuts({QKeySequence::Close, QKeySequence(Qt::Key_Escape)});
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
-    // About 90 characters a line, as many lines as a usual screen holds.
+    // Room for the guide's widest examples, as many lines as a usual screen holds.
     const QFontMetrics metrics(m_pBrowser->font());
-    resize(metrics.averageCharWidth() * 96, metrics.height() * 48);
+    resize(metrics.averageCharWidth() * 124, metrics.height() * 48);
 }
 
 } // namespace nobrel::app
