@@ -367,7 +367,9 @@ TEST_F(Headless, RecordsAcrossReplugsWithNoAction)
     EXPECT_GE(losses, 2u) << err;
     EXPECT_EQ(Occurrences(err, "nobrel: " + link + ": the line is back\n"), losses) << err;
     EXPECT_EQ(Occurrences(err, "nobrel: " + link + ": the device has gone"), losses) << err;
-    EXPECT_EQ(Occurrences(err, "nobrel: " + link + ": no such device\n"), losses) << err;
+    // The cause is told only when a try to reopen failed while the device was
+    // away; a loaded machine may first try after it is back.
+    EXPECT_LE(Occurrences(err, "nobrel: " + link + ": no such device\n"), losses) << err;
     std::smatch fields;
     const std::string out = m_nobrel.Out();
     ASSERT_TRUE(std::regex_search(out, fields, kLinkFields)) << out;
