@@ -36,10 +36,18 @@ using nobrel::history::GraphWindow;
 namespace {
 
 constexpr std::time_t kStart = 1'800'000'000;
-// The station's clock runs twice as fast: the pass's minute takes 30 s.
-constexpr double kClockRate = 2;
 constexpr int kPassSeconds = 60;
 constexpr int kUpdatesPerSecond = 5;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Instrumented code runs several times slower: the clock at its own pace, so
+// that a slow turn of the event loop is not taken for two missing seconds.
+constexpr double kClockRate = 1;
+constexpr auto kLongestTurn = 1500ms;
+#else
+// The station's clock runs twice as fast: the pass's minute takes 30 s.
+constexpr double kClockRate = 2;
+constexpr auto kLongestTurn = 500ms;
+#endif
 // The address sanitizer also holds freed memory, up to 256 MB, before reusing it.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kMemoryLimitKb = (400 + 256) * 1024;
@@ -198,7 +206,7 @@ TEST(NoisyStation, GraphsAndHealthOpenThroughANoisyPassAndALargeRead)
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(shownLive) << "the large log was not read within the pass";
-    EXPECT_LT(longest, 500ms) << std::chrono::duration<double>(longest).count() << " s";
+    EXPECT_LT(longest, kLongestTurn) << std::chrono::duration<double>(longest).count() << " s";
 
     std::vector<std::string> lines;
     const std::vector<std::int64_t> times = LineTimes(LogPath(), lines);
