@@ -21,9 +21,7 @@ SharingSettings CStationSharing::ReadSettings()
 {
     // A settings file that is no regular file (a FIFO would hold the reader)
     // is left alone, as the profile store leaves it: sharing stays off.
-    CProfileStore& store = AfxGetApp()->GetProfileStore();
-    store.GetProfileString("Sharing", "Enabled", "");
-    return store.IsRefused() ? SharingSettings{} : nobrel::sharing::ReadSharingSettings();
+    return AfxGetApp()->GetProfileStore().IsRefused() ? SharingSettings{} : nobrel::sharing::ReadSharingSettings();
 }
 
 QString CStationSharing::Start()
@@ -34,9 +32,7 @@ QString CStationSharing::Start()
 
 QString CStationSharing::Apply(const SharingSettings& settings)
 {
-    CProfileStore& store = AfxGetApp()->GetProfileStore();
-    store.GetProfileString("Sharing", "Enabled", "");
-    if (!store.IsRefused())
+    if (!AfxGetApp()->GetProfileStore().IsRefused())
         nobrel::sharing::WriteSharingSettings(settings);
     return Restart(settings, ProfileCallsign());
 }

@@ -28,8 +28,13 @@ public:
     void SetRegistryKey(LPCSTR lpszRegistryKey);
     void SetApplicationName(LPCSTR lpszAppName);
     BOOL HasRegistryKey() const { return !m_strKey.IsEmpty(); }
-    // Something other than a regular file is where the settings file should be.
-    BOOL IsRefused() const { return m_bRefused; }
+    // Something other than a regular file is where the settings file should be
+    // (looked at now, as before any access).
+    BOOL IsRefused()
+    {
+        Synced();
+        return m_bRefused;
+    }
 
     UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
     BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
