@@ -408,20 +408,22 @@ QColor PlotView::LineColour(std::size_t nLine)
     return kColours[nLine % std::size(kColours)];
 }
 
+bool PlotView::Draws(int nQuantity) const
+{
+    return m_pSamples &&
+           std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.nQuantity == nQuantity; });
+}
+
 std::vector<QPointF> PlotView::SuspectMarks(int nQuantity) const
 {
-    const bool shown =
-        std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.nQuantity == nQuantity; });
-    if (!shown || !m_pSamples)
+    if (!Draws(nQuantity))
         return {};
     return TraceColumns(*m_pSamples, m_time, PlotArea().width()).Suspects(nQuantity);
 }
 
 std::vector<Polyline> PlotView::Trace(int nQuantity) const
 {
-    const bool shown =
-        std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.nQuantity == nQuantity; });
-    if (!shown || !m_pSamples)
+    if (!Draws(nQuantity))
         return {};
     return TraceColumns(*m_pSamples, m_time, PlotArea().width()).Trace(nQuantity);
 }

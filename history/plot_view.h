@@ -80,6 +80,8 @@ protected:
 private:
     // The text colour mixed into the background, textShare of the way.
     QColor Blend(double textShare) const;
+    // Whether the quantity is one of the lines, with samples to draw it from.
+    bool Draws(int nQuantity) const;
     struct Layout;
     Layout ComputeLayout() const;
     void Fit();
