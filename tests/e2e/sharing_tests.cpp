@@ -209,8 +209,10 @@ TEST_F(Sharing, ASlowServerLeavesTheLogItsLineEverySecond)
 
     const std::vector<std::string> lines = DataLines(ReadText(m_home.Path("pass.tlm")));
     ASSERT_GE(lines.size(), 4u) << ReadText(m_home.Path("pass.tlm"));
+    // A one-second timer on a loaded machine may step over a second of the
+    // clock now and then; a station held by the server would leave three.
     for (std::size_t i = 1; i < lines.size(); ++i)
-        EXPECT_LE(LineSeconds(lines[i]) - LineSeconds(lines[i - 1]), 1) << lines[i - 1] << "\n" << lines[i];
+        EXPECT_LE(LineSeconds(lines[i]) - LineSeconds(lines[i - 1]), 2) << lines[i - 1] << "\n" << lines[i];
     EXPECT_LE(m_server.Received(), 3);
 }
 

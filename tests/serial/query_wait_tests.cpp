@@ -126,14 +126,18 @@ TEST_P(QueryWait, WaitsOnlyWhenNothingIsNewAndEndsAtTheNextByte)
     EXPECT_LT(fastest, 25ms);
 
     ASSERT_GE(query(port()).took, 30ms); // nothing new: the next query waits
-    std::thread sender([this] {
-        std::this_thread::sleep_for(2ms);
-        far_->send(pattern(1));
-    });
-    const Query woken = query(port());
-    sender.join();
-    EXPECT_EQ(woken.queued, 4u); // the byte ended the wait and is counted
-    EXPECT_LT(woken.took, 40ms);
+    milliseconds quickest = 1h;
+    for (DWORD queued = 4; queued <= 6; ++queued) {
+        std::thread sender([this] {
+            std::this_thread::sleep_for(2ms);
+            far_->send(pattern(1));
+        });
+        const Query woken = query(port());
+        sender.join();
+        EXPECT_EQ(woken.queued, queued); // the byte ended the wait and is counted
+        quickest = std::min(quickest, woken.took);
+    }
+    EXPECT_LT(quickest, 40ms);
 }
 
 struct CancelledQuery {

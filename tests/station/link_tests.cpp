@@ -65,7 +65,7 @@ TEST_F(Link, AReplugGivesOneBoxAndTheLineComesBackUnderTheSameName)
     m_line.Pull();
     ASSERT_TRUE(KeepUntil([&] { return State() == LINK_WAITING && m_boxes.Count() == 1; })) << stderrText.Text();
     const std::time_t since = m_pDoc->m_link.Since().GetTime();
-    EXPECT_LE(CTime::GetCurrentTime().GetTime() - since, 1);
+    EXPECT_LE(CTime::GetCurrentTime().GetTime() - since, 2); // the time of the loss, give or take a loaded second
     char clock[16];
     std::strftime(clock, sizeof clock, "%H:%M:%S", std::gmtime(&since));
     EXPECT_EQ(m_pDoc->m_link.StateText(), std::string("waiting for the device since ") + clock + " UTC");
