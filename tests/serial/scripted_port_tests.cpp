@@ -88,9 +88,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ScriptedReadTimeouts, ::testing::ValuesIn(timeou
 
 class ScriptedPause : public ScriptedPort, public ::testing::WithParamInterface<PauseCase> {};
 
-// The pauses are clock time: in real time the 300 ms pause would last 30 ms and join the bursts.
+// The pauses are clock time, here at the real pace: on the faster clock the
+// 300 ms pause lasts 30 ms, and a test held up that long before its read
+// finds both bursts already there.
 TEST_P(ScriptedPause, EndsOnlyWhenTheLineIsQuietLongerThanTheInterval)
 {
+    nobrel::platform::SetTestClock(1'000'000, 1.0);
     const PauseCase& c = GetParam();
     set_timeouts({c.interval, 0, 0, 0, 0});
     const Bytes bytes = pattern(6);
