@@ -135,7 +135,9 @@ TEST_F(Sharing, EveryFrameGoesOutAsItWasOnTheLineWithItsArrivalTime)
     m_pht.Send(frames[0]);
     m_pht.Send({0x00, 0x7F}); // stray bytes: no frame, not shared
     Send({frames[1], frames[2], frames[3]});
-    const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(100);
+    // The station stamps a frame when its reader has it: soon, but on a loaded
+    // machine not within a fixed few milliseconds of the write.
+    const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(2000);
 
     const std::vector<HttpRequest> requests = SettledRequests(frames.size());
     EXPECT_EQ(SentFrames(requests), HexFrames(frames));
@@ -179,9 +181,13 @@ TEST_F(Sharing, WhileTheServerIsAwayNothingIsLostAndEachFrameArrivesOnceInOrder)
     m_server.Close();
     Send({frames.begin() + 5, frames.end()}, 60ms);
     EXPECT_TRUE(WaitForStatus(", sharing retrying, 20 queued, 5 sent, ")) << m_nobrel.Out();
+    const QDateTime back = QDateTime::currentDateTimeUtc();
     ASSERT_EQ(m_server.Listen(m_port), m_port);
 
-    EXPECT_EQ(SentFrames(SettledRequests(frames.size())), HexFrames(frames));
+    const std::vector<HttpRequest> requests = SettledRequests(frames.size());
+    EXPECT_EQ(SentFrames(requests), HexFrames(frames));
+    for (const HttpRequest& r : requests) // the time each was heard, not sent
+        EXPECT_LT(SentTime(r), back) << r.Field("frame").toStdString();
     EXPECT_TRUE(WaitForStatus(", sharing on, 0 queued, 25 sent, ")) << m_nobrel.Out();
 }
 

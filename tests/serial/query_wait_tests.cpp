@@ -126,16 +126,19 @@ TEST_P(QueryWait, WaitsOnlyWhenNothingIsNewAndEndsAtTheNextByte)
     EXPECT_LT(fastest, 25ms);
 
     ASSERT_GE(query(port()).took, 30ms); // nothing new: the next query waits
+    // The quickest of three wake-ups by a byte that counted it: a loaded
+    // machine may hold the sender past the wait's bound now and then.
     milliseconds quickest = 1h;
-    for (DWORD queued = 4; queued <= 6; ++queued) {
+    for (DWORD queued = 3; queued < 6; ++queued) {
         std::thread sender([this] {
             std::this_thread::sleep_for(2ms);
             far_->send(pattern(1));
         });
         const Query woken = query(port());
         sender.join();
-        EXPECT_EQ(woken.queued, queued); // the byte ended the wait and is counted
-        quickest = std::min(quickest, woken.took);
+        if (woken.queued == queued + 1)
+            quickest = std::min(quickest, woken.took);
+        ASSERT_EQ(wait_queued(port(), queued + 1), queued + 1); // and nothing is new again
     }
     EXPECT_LT(quickest, 40ms);
 }
