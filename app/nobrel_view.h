@@ -49,9 +49,3 @@ private:
 
     DECLARE_MESSAGE_MAP()
 };
-
-// The seven text lines of the display, in drawing order, for a record.
-struct CTelemetryLines {
-    CString lines[7];
-};
-CTelemetryLines FormatTelemetryLines(const TelemetryRecord& r);

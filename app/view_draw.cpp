@@ -1,6 +1,7 @@
 // Drawing the telemetry record: the same items at the same places on screen,
 // printer and preview.
 #include "nobrel_view.h"
+#include "telemetry_lines.h"
 
 #include <QByteArray>
 #include <QPalette>
@@ -15,26 +16,6 @@ COLORREF ToColorRef(const QColor& c)
 }
 
 } // namespace
-
-CTelemetryLines FormatTelemetryLines(const TelemetryRecord& r)
-{
-    CTelemetryLines t;
-    t.lines[0].Format("Main Voltage: %ldmV  Main Current: %ldmA   Amps In Batteries: %ldmAS", long{r.nMainVoltage},
-                      long{r.nMainCurrent}, long{r.nAmpsInBatteries});
-    t.lines[1].Format("Battery 1: %ld    Battery 2 :  %ld   CDS DC/DC : %ld   MODE-L DC/DC: %ld    EMP: %ld",
-                      long{r.chBattery1Temp}, long{r.chBattery2Temp}, long{r.chCdsDcDcTemp}, long{r.chModeLDcDcTemp},
-                      long{r.chEmpTemp});
-    t.lines[2].Format("MB DC/DC : %ld    Deployer 1: %ld    Deployer 2: %ld   MODE-L PA   : %ld", long{r.chMbDcDcTemp},
-                      long{r.chDeployer1Temp}, long{r.chDeployer2Temp}, long{r.chModeLPaTemp});
-    t.lines[3].Format("+X: %ld   +Y: %ld   +Z: %ld   -X: %ld   -Y: %ld", long{r.nPlusX}, long{r.nPlusY}, long{r.nPlusZ},
-                      long{r.nMinusX}, long{r.nMinusY});
-    t.lines[4].Format("KORVEX BOOT: %d    CDS Boot: %d   Reset Count: %d   Images Available: %d", r.nKorvexBoot,
-                      r.nCdsBoot, int{r.chResetCount}, r.nImagesAvailable);
-    t.lines[5].Format("Mode-L: %d   Mode-A: %d   KORVEX: %d   Cameras: %d  Antennae Deployer: %d", int{r.chModeLState},
-                      int{r.chModeAState}, int{r.chKorvexState}, int{r.chCamerasState}, int{r.chDeployerState});
-    t.lines[6].Format("Panel: %d", int{r.chPanelState});
-    return t;
-}
 
 void CNobrelView::OnDraw(CDC* pDC)
 {

@@ -1,6 +1,9 @@
-// The logged quantities: the numeric log columns 7..33 in log order, then the
-// satellite's uptime in seconds (from log columns 34..37).
+// The logged quantities: the numeric log columns in log order, as the table
+// of quantities gives them, then the satellite's uptime in seconds (from the
+// four uptime columns).
 #pragma once
+
+#include "quantity_table.h"
 
 #include <QString>
 
@@ -8,37 +11,37 @@
 
 namespace nobrel::history {
 
-enum Quantity : int {
-    kMainVoltage,
-    kMainCurrent,
-    kAmpsInBatteries,
-    kPlusX,
-    kPlusY,
-    kPlusZ,
-    kMinusX,
-    kMinusY,
-    kBattery1Temp,
-    kBattery2Temp,
-    kCdsDcDcTemp,
-    kModeLDcDcTemp,
-    kEmpTemp,
-    kMbDcDcTemp,
-    kDeployer1Temp,
-    kDeployer2Temp,
-    kModeLPaTemp,
-    kCdsBoot,
-    kKorvexBoot,
-    kImagesAvailable,
-    kResetCount,
-    kModeLState,
-    kModeAState,
-    kKorvexState,
-    kCamerasState,
-    kDeployerState,
-    kPanelState,
-    kUptime,
-    kQuantityCount
-};
+// A quantity is its entry's index in the table of quantities; the uptime
+// follows the logged ones. The names are for code about one quantity.
+inline constexpr int kMainVoltage = telemetry::QuantityIndex("MainVoltage");
+inline constexpr int kMainCurrent = telemetry::QuantityIndex("MainCurrent");
+inline constexpr int kAmpsInBatteries = telemetry::QuantityIndex("AmpsInBatteries");
+inline constexpr int kPlusX = telemetry::QuantityIndex("PlusX");
+inline constexpr int kPlusY = telemetry::QuantityIndex("PlusY");
+inline constexpr int kPlusZ = telemetry::QuantityIndex("PlusZ");
+inline constexpr int kMinusX = telemetry::QuantityIndex("MinusX");
+inline constexpr int kMinusY = telemetry::QuantityIndex("MinusY");
+inline constexpr int kBattery1Temp = telemetry::QuantityIndex("Battery1Temp");
+inline constexpr int kBattery2Temp = telemetry::QuantityIndex("Battery2Temp");
+inline constexpr int kCdsDcDcTemp = telemetry::QuantityIndex("CdsDcDcTemp");
+inline constexpr int kModeLDcDcTemp = telemetry::QuantityIndex("ModeLDcDcTemp");
+inline constexpr int kEmpTemp = telemetry::QuantityIndex("EmpTemp");
+inline constexpr int kMbDcDcTemp = telemetry::QuantityIndex("MbDcDcTemp");
+inline constexpr int kDeployer1Temp = telemetry::QuantityIndex("Deployer1Temp");
+inline constexpr int kDeployer2Temp = telemetry::QuantityIndex("Deployer2Temp");
+inline constexpr int kModeLPaTemp = telemetry::QuantityIndex("ModeLPaTemp");
+inline constexpr int kCdsBoot = telemetry::QuantityIndex("CdsBoot");
+inline constexpr int kKorvexBoot = telemetry::QuantityIndex("KorvexBoot");
+inline constexpr int kImagesAvailable = telemetry::QuantityIndex("ImagesAvailable");
+inline constexpr int kResetCount = telemetry::QuantityIndex("ResetCount");
+inline constexpr int kModeLState = telemetry::QuantityIndex("ModeLState");
+inline constexpr int kModeAState = telemetry::QuantityIndex("ModeAState");
+inline constexpr int kKorvexState = telemetry::QuantityIndex("KorvexState");
+inline constexpr int kCamerasState = telemetry::QuantityIndex("CamerasState");
+inline constexpr int kDeployerState = telemetry::QuantityIndex("DeployerState");
+inline constexpr int kPanelState = telemetry::QuantityIndex("PanelState");
+inline constexpr int kUptime = telemetry::kLoggedQuantities;
+inline constexpr int kQuantityCount = kUptime + 1;
 
 struct QuantityInfo {
     int nColumn;        // first log column, counting from 1
@@ -48,8 +51,7 @@ struct QuantityInfo {
     const char* unit;   // empty when the value has none
 };
 
-// Columns 10..14 hold +X, +Y, +Z, -X, -Y although their headers read
-// "+X, -X, +Y, -Y, +Z": the labels follow the values, the headers the file.
+// Read off the table of quantities (the uptime's from the log's uptime columns).
 const QuantityInfo& Info(int nQuantity);
 
 // The value with its unit, as the health panel shows it; the uptime as

@@ -8,9 +8,6 @@ namespace nobrel::history {
 
 namespace {
 
-constexpr Limits kBatteryTemp{-10, 0, 40, 45, -40, 70};
-constexpr Limits kBoardTemp{-30, -20, 60, 70, -60, 90};
-
 const char* FieldName(LimitField field)
 {
     switch (field) {
@@ -120,15 +117,11 @@ std::vector<Band> Bands(const Limits& l, double low, double high)
 LimitsTable DefaultLimits()
 {
     LimitsTable t{};
-    t[kMainVoltage] = {6600, 7000, 8300, 8500, 0, 12000};
-    t[kMainCurrent] = {std::nullopt, std::nullopt, 800, 1200, 0, 5000};
-    t[kAmpsInBatteries] = {-1200, -800, 800, 1200, -5000, 5000};
-    for (int q = kPlusX; q <= kMinusY; ++q)
-        t[static_cast<std::size_t>(q)] = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, 4095};
-    t[kBattery1Temp] = t[kBattery2Temp] = kBatteryTemp;
-    for (int q = kCdsDcDcTemp; q <= kModeLPaTemp; ++q)
-        t[static_cast<std::size_t>(q)] = kBoardTemp;
-    t[kResetCount] = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, 127};
+    for (int q = 0; q < kUptime; ++q) {
+        const telemetry::CDefaultLimits& d = telemetry::kQuantityTable[q].limits;
+        t[static_cast<std::size_t>(q)] = {d.alarmLow,  d.warnLow,      d.warnHigh,
+                                          d.alarmHigh, d.plausibleLow, d.plausibleHigh};
+    }
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include "log_clock.h"
 #include "telemetry_record.h"
 #include "tlm_reader.h"
+#include "uptime_text.h"
 
 #include <algorithm>
 
@@ -10,25 +11,16 @@ namespace nobrel::history {
 
 namespace {
 
-// Characters [pos, pos + n) as far as the text reaches, as the log writes
-// them (a byte that would break its line as a space) and the reader takes
-// them back (without the spaces and tabs around them).
-QByteArray Piece(QByteArrayView text, qsizetype pos, qsizetype n)
+// One uptime column as the log writes it and the reader takes it back
+// (without the spaces and tabs around it).
+QByteArray Piece(QByteArrayView text, const telemetry::CUptimePiece& piece)
 {
-    if (pos >= text.size())
+    const std::string written =
+        telemetry::UptimePiece(std::string_view(text.data(), static_cast<std::size_t>(text.size())), piece);
+    const std::size_t from = written.find_first_not_of(" \t");
+    if (from == std::string::npos)
         return {};
-    QByteArray piece = text.sliced(pos, std::min(n, text.size() - pos)).toByteArray();
-    for (char& c : piece)
-        if (c == '\r' || c == '\n' || c == '\0')
-            c = ' ';
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    qsizetype from = 0;
-    qsizetype to = piece.size();
-    while (from < to && blank(piece[from]))
-        ++from;
-    while (to > from && blank(piece[to - 1]))
-        --to;
-    return piece.sliced(from, to - from);
+    return QByteArray::fromStdString(written.substr(from, written.find_last_not_of(" \t") - from + 1));
 }
 
 std::int64_t LogClockUtc(std::time_t time, int nUtcOffset)
@@ -48,35 +40,11 @@ TlmSample SampleFromRecord(const TelemetryRecord& r, std::time_t time, int nUtcO
 {
     TlmSample s;
     s.utc = LogClockUtc(time, nUtcOffset);
-    s.values = {r.nMainVoltage,
-                r.nMainCurrent,
-                r.nAmpsInBatteries,
-                r.nPlusX,
-                r.nPlusY,
-                r.nPlusZ,
-                r.nMinusX,
-                r.nMinusY,
-                r.chBattery1Temp,
-                r.chBattery2Temp,
-                r.chCdsDcDcTemp,
-                r.chModeLDcDcTemp,
-                r.chEmpTemp,
-                r.chMbDcDcTemp,
-                r.chDeployer1Temp,
-                r.chDeployer2Temp,
-                r.chModeLPaTemp,
-                r.nCdsBoot,
-                r.nKorvexBoot,
-                r.nImagesAvailable,
-                r.chResetCount,
-                r.chModeLState,
-                r.chModeAState,
-                r.chKorvexState,
-                r.chCamerasState,
-                r.chDeployerState,
-                r.chPanelState,
-                UptimeSeconds(Piece(uptimeText, 0, 3), Piece(uptimeText, 4, 2), Piece(uptimeText, 7, 2),
-                              Piece(uptimeText, 10, 2))};
+    for (int q = 0; q < kUptime; ++q)
+        s.values[static_cast<std::size_t>(q)] = telemetry::kQuantityTable[q].Value(r);
+    const auto& pieces = telemetry::kUptimePieces;
+    s.values[kUptime] = UptimeSeconds(Piece(uptimeText, pieces[0]), Piece(uptimeText, pieces[1]),
+                                      Piece(uptimeText, pieces[2]), Piece(uptimeText, pieces[3]));
     return s;
 }
 

@@ -11,7 +11,8 @@ enum TelemetryVerdict {
     TELEMETRY_UNKNOWN_KIND, // kinds 16..255
 };
 
-// Stores the values of the frame's kind; kinds above 15 change nothing.
+// Stores the values of the frame's kind, as the table of quantities places
+// them; a kind that no quantity has (16..255) changes nothing.
 // A field is written only when all of its bytes are in the frame, so a short
 // frame leaves the fields it lacks unchanged and no byte past nLength is read.
 TelemetryVerdict DecodeTelemetryFrame(const BYTE* pFrame, DWORD nLength, TelemetryRecord& record);

@@ -1,20 +1,53 @@
 #include "telemetry_log.h"
 
-#include <algorithm>
+#include "quantity_table.h"
+#include "uptime_text.h"
 
-const char* const kTelemetryLogHeader = "Month, Day, Year, Hour, Minute, Second, "
-                                        "Main Voltage, Main Current, Amps In Bat, "
-                                        "+X, -X, +Y, -Y, +Z, Battery 1 Temp, Battery 2 Temp, "
-                                        "CDC DC/DC Temp, Mode-L DC/DC Temp, EMP Temp, "
-                                        "MB DC/DC Temp, Deployer 1 Temp, Deployer 2 Temp, "
-                                        "Mode-L Power Amp Temp, CDS Boot, KORVEX Boot, Images, "
-                                        "Reset Count, "
-                                        "Mode-L State, Mode-A State, KORVEX State, Cameras State, "
-                                        "Deployer State, Panel State, "
-                                        "UpDays, UpHours, UpMinutes, UpSeconds, "
-                                        "CallSign\n ";
+#include <array>
+#include <string>
 
 namespace {
+
+using namespace nobrel::telemetry;
+
+// The header is built from the table at compile time, so that it is there
+// before anything runs.
+constexpr const char* kClockHeader = "Month, Day, Year, Hour, Minute, Second, ";
+constexpr const char* kHeaderEnd = "CallSign\n ";
+
+template <class Put> constexpr void WriteHeader(Put put)
+{
+    put(kClockHeader);
+    for (int i = 0; i < kLoggedQuantities; ++i) {
+        put(kQuantityTable[i].pszHeader);
+        put(", ");
+    }
+    for (const CUptimePiece& piece : kUptimePieces) {
+        put(piece.pszHeader);
+        put(", ");
+    }
+    put(kHeaderEnd);
+}
+
+constexpr std::size_t HeaderLength()
+{
+    std::size_t n = 0;
+    WriteHeader([&n](const char* psz) { n += std::char_traits<char>::length(psz); });
+    return n;
+}
+
+constexpr auto MakeHeader()
+{
+    std::array<char, HeaderLength() + 1> text{};
+    std::size_t n = 0;
+    WriteHeader([&](const char* psz) {
+        while (*psz)
+            text[n++] = *psz++;
+    });
+    return text;
+}
+
+constexpr auto kHeader = MakeHeader();
 
 void AppendNumber(CString& line, long nValue)
 {
@@ -23,39 +56,25 @@ void AppendNumber(CString& line, long nValue)
     line += s;
 }
 
-// A byte that would end or break the log's line is written as a space; the
-// texts are the satellite's and the operator's, the line structure is ours.
-CString LineSafe(std::string text)
-{
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
-    return CString(std::move(text));
-}
-
 } // namespace
+
+const char* const kTelemetryLogHeader = kHeader.data();
 
 CString FormatTelemetryLogLine(const TelemetryRecord& r, const CTime& time, int nUtcOffset, const CString& strUptime,
                                const CString& strCallSign)
 {
     const std::tm local = time.Local();
     CString line;
-    const long clock[] = {local.tm_mon + 1,     local.tm_mday,
-                          local.tm_year + 1900, static_cast<long>(local.tm_hour) + nUtcOffset,
-                          local.tm_min,         local.tm_sec};
+    const long clock[kClockColumns] = {local.tm_mon + 1,     local.tm_mday,
+                                       local.tm_year + 1900, static_cast<long>(local.tm_hour) + nUtcOffset,
+                                       local.tm_min,         local.tm_sec};
     for (long n : clock)
         AppendNumber(line, n);
-    const long values[] = {
-        r.nMainVoltage,   r.nMainCurrent,     r.nAmpsInBatteries, r.nPlusX,          r.nPlusY,        r.nPlusZ,
-        r.nMinusX,        r.nMinusY,          r.chBattery1Temp,   r.chBattery2Temp,  r.chCdsDcDcTemp, r.chModeLDcDcTemp,
-        r.chEmpTemp,      r.chMbDcDcTemp,     r.chDeployer1Temp,  r.chDeployer2Temp, r.chModeLPaTemp, r.nCdsBoot,
-        r.nKorvexBoot,    r.nImagesAvailable, r.chResetCount,     r.chModeLState,    r.chModeAState,  r.chKorvexState,
-        r.chCamerasState, r.chDeployerState,  r.chPanelState};
-    for (long n : values)
-        AppendNumber(line, n);
-    const int pieces[][2] = {{0, 3}, {4, 2}, {7, 2}, {10, 2}};
-    for (const auto& piece : pieces)
-        line += LineSafe(strUptime.Mid(piece[0], piece[1]).str()) + ", ";
-    line += LineSafe(strCallSign.str());
+    for (int i = 0; i < kLoggedQuantities; ++i)
+        AppendNumber(line, kQuantityTable[i].Value(r));
+    for (const CUptimePiece& piece : kUptimePieces)
+        line += CString(UptimePiece(strUptime.str(), piece) + ", ");
+    line += CString(LineSafe(strCallSign.str()));
     line += "\n";
     return line;
 }

@@ -14,7 +14,7 @@ struct TelemetryRecord {
     std::int8_t chDeployer2Temp;
     std::int8_t chUnlabelledTemp;
     std::int8_t chModeLPaTemp;
-    std::int32_t nMainVoltage;     // mV
+    std::int32_t nMainVoltage; // mV
     std::int32_t nKind1Value;
     std::int32_t nMainCurrent;     // mA
     std::int32_t nAmpsInBatteries; // mAS
