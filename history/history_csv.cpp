@@ -26,8 +26,14 @@ QByteArray CsvField(const QByteArray& text)
 QByteArray CsvHeader(const std::vector<int>& quantities)
 {
     QByteArray csv = "UTC";
-    for (int q : quantities)
-        csv += ',' + CsvField(QByteArray(Info(q).label));
+    // "Main Voltage (mV)": a column read elsewhere keeps its unit.
+    for (int q : quantities) {
+        const QuantityInfo& info = Info(q);
+        QByteArray name(info.label);
+        if (*info.unit)
+            name += QByteArray(" (") + info.unit + ')';
+        csv += ',' + CsvField(name);
+    }
     csv += '\n';
     return csv;
 }

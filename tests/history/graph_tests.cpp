@@ -317,7 +317,7 @@ TEST_F(GraphWindowTest, SavesThePlotAndTheTickedSeries)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = f.readAll().split('\n');
     ASSERT_EQ(rows.size(), 7); // header, five rows, the empty piece after the last line end
-    EXPECT_EQ(rows[0], "UTC,Main Voltage,+Y");
+    EXPECT_EQ(rows[0], "UTC,Main Voltage (mV),+Y");
     EXPECT_EQ(rows[1], "2026-03-14T16:00:00Z,7400,42");
     EXPECT_EQ(rows[5], "2026-03-14T16:04:00Z,7404,46");
     EXPECT_FALSE(w.SavePng(m_folder.Path("no-such-folder/plot.png")));

@@ -3,6 +3,7 @@
 #include "history_csv.h"
 #include "log_clock.h"
 #include "log_fixture.h"
+#include "quantity_limits.h"
 #include "telemetry_history.h"
 #include "tlm_load.h"
 
@@ -170,7 +171,7 @@ TEST(HistoryCsv, OneColumnPerQuantityUnderItsLabel)
     const QString path = folder.Path("out.csv");
     ASSERT_EQ(WriteHistoryCsv(path, history.Samples(), {kMainVoltage, kPlusY, kBattery1Temp, kUptime}),
               CsvResult::Written);
-    EXPECT_EQ(ReadText(path), "UTC,Main Voltage,+Y,Battery 1,Uptime\n"
+    EXPECT_EQ(ReadText(path), "UTC,Main Voltage (mV),+Y,Battery 1 (\u00b0C),Uptime (s)\n"
                               "2027-01-01T04:15:07Z,7400,42,-10,1053231\n"
                               "2027-01-01T04:15:08Z,7401,43,-9,\n");
     EXPECT_EQ(WriteHistoryCsv(folder.Path("no-such-folder/out.csv"), history.Samples(), {kMainVoltage}),
@@ -180,5 +181,29 @@ TEST(HistoryCsv, OneColumnPerQuantityUnderItsLabel)
     JobControl cancel;
     cancel.bCancel = true;
     EXPECT_EQ(WriteHistoryCsv(path, history.Samples(), {kMainVoltage}, &cancel), CsvResult::Cancelled);
-    EXPECT_TRUE(ReadText(path).startsWith("UTC,Main Voltage,+Y"));
+    EXPECT_TRUE(ReadText(path).startsWith("UTC,Main Voltage (mV),+Y"));
+}
+
+// The history's quantities, samples and default limits are those of the
+// table of quantities, entry by entry.
+TEST(HistoryQuantities, AgreeWithTheTableOfQuantities)
+{
+    const TelemetryRecord r = DistinctRecord(3);
+    const TlmSample s = SampleFromRecord(r, LocalTime(2026, 12, 22, 3, 14, 5).GetTime(), 0, "012:04:33:51");
+    const LimitsTable limits = DefaultLimits();
+    for (int q = 0; q < kUptime; ++q) {
+        const nobrel::telemetry::CQuantity& e = nobrel::telemetry::kQuantityTable[q];
+        SCOPED_TRACE(e.pszKey);
+        EXPECT_EQ(Info(q).nColumn, e.nLogColumn);
+        EXPECT_STREQ(Info(q).header, e.pszHeader);
+        EXPECT_STREQ(Info(q).label, e.pszLabel);
+        EXPECT_STREQ(Info(q).unit, e.pszUnit);
+        EXPECT_EQ(s.values[static_cast<std::size_t>(q)], e.Value(r));
+        const Limits& l = limits[static_cast<std::size_t>(q)];
+        EXPECT_EQ(l.alarmLow, e.limits.alarmLow);
+        EXPECT_EQ(l.warnHigh, e.limits.warnHigh);
+        EXPECT_EQ(l.plausibleLow, e.limits.plausibleLow);
+        EXPECT_EQ(l.plausibleHigh, e.limits.plausibleHigh);
+    }
+    EXPECT_EQ(s.values[kUptime], ((12 * 24 + 4) * 60 + 33) * 60 + 51);
 }
