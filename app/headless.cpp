@@ -89,16 +89,17 @@ std::vector<std::string> StatusFields(const CNobrelDoc* pDoc)
 {
     // UTC, so that a journal read on another machine or after a change of
     // daylight saving time tells the same moment.
-    const std::time_t lastUpdate = pDoc ? pDoc->m_timeLastLog.GetTime() : 0;
+    const CStationCore* pCore = pDoc ? &pDoc->Core() : nullptr;
+    const std::time_t lastUpdate = pCore ? pCore->LastLogTime().GetTime() : 0;
     char when[32] = "none";
     std::tm utc{};
     if (lastUpdate != 0 && gmtime_r(&lastUpdate, &utc))
         std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    const DWORD nFrames = pDoc ? pDoc->m_link.Counts().n[LINK_TELEMETRY] : 0;
+    const DWORD nFrames = pCore ? pCore->Link().Counts().n[LINK_TELEMETRY] : 0;
     std::vector<std::string> fields{std::to_string(nFrames) + " frames", std::string("last update ") + when,
-                                    std::to_string(pDoc ? pDoc->m_nLogLines : 0) + " log lines"};
+                                    std::to_string(pCore ? pCore->LogLines() : 0) + " log lines"};
     if (pDoc) {
-        const std::vector<std::string> link = LinkStatusFields(pDoc->m_link);
+        const std::vector<std::string> link = LinkStatusFields(pCore->Link());
         fields.insert(fields.end(), link.begin(), link.end());
     }
     const std::vector<std::string> sharing = SharingStatusFields(theApp.m_sharing);

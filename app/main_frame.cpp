@@ -76,8 +76,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar);
     if (m_pStationView)
-        m_pHistoryPanes =
-            std::make_unique<CHistoryPanes>(static_cast<QMainWindow*>(GetWidget()), &m_pStationView->m_history);
+        m_pHistoryPanes = std::make_unique<CHistoryPanes>(static_cast<QMainWindow*>(GetWidget()),
+                                                          &m_pStationView->GetDocument()->Core().History());
     m_pImageViewer = std::make_unique<CImageViewerHost>();
     m_pImageDoc = m_pStationView ? m_pStationView->GetDocument() : nullptr;
     if (m_pImageDoc)
@@ -133,12 +133,13 @@ void CMainFrame::ShowLink()
     const int nPane = m_wndStatusBar.CommandToIndex(ID_INDICATOR_LINK);
     if (!pDoc || nPane < 0)
         return;
-    m_wndStatusBar.SetPaneText(nPane, pDoc->m_link.PaneText().c_str());
-    m_wndStatusBar.SetTipText(nPane, LinkTip(pDoc->m_link).c_str());
+    const CStationLink& link = pDoc->Core().Link();
+    m_wndStatusBar.SetPaneText(nPane, link.PaneText().c_str());
+    m_wndStatusBar.SetTipText(nPane, LinkTip(link).c_str());
     if (!m_pHistoryPanes)
         return;
     std::vector<std::pair<QString, QString>> rows;
-    for (const CLinkRow& row : LinkRows(pDoc->m_link))
+    for (const CLinkRow& row : LinkRows(link))
         rows.emplace_back(QString::fromStdString(row.strLabel), QString::fromStdString(row.strValue));
     for (const auto& [label, value] : SharingRows(theApp.m_sharing))
         rows.emplace_back(QString::fromStdString(label), QString::fromStdString(value));
@@ -166,7 +167,7 @@ void CMainFrame::OnFileCapture()
     if (dlg.DoModal() != IDOK)
         return;
     const auto* pDoc = dynamic_cast<const CNobrelDoc*>(GetActiveDocument());
-    BeginLineCapture(dlg.GetPathName(), pDoc ? pDoc->m_strLogFile : CString());
+    BeginLineCapture(dlg.GetPathName(), pDoc ? pDoc->Core().LogFile() : CString());
 }
 
 void CMainFrame::OnUpdateFileCapture(CCmdUI* pCmdUI)
@@ -221,18 +222,24 @@ void CMainFrame::OnClose()
     CFrameWnd::OnClose();
 }
 
+// The reader's messages go to the station view (whichever view is active);
+// the one after them, which nothing posts, is taken and dropped.
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message < WM_USER || message > WM_USER + 2)
-        return CFrameWnd::WindowProc(message, wParam, lParam);
-    CNobrelView* pView = m_pStationView;
-    if (!pView)
+    switch (message) {
+    case WM_DOWNLINK_RAW:
+        if (m_pStationView)
+            m_pStationView->OnDownlinkRaw();
         return 0;
-    if (message == WM_USER)
-        pView->OnDownlinkRaw();
-    else if (message == WM_USER + 1)
-        pView->OnDownlinkTelemetry();
-    else
-        pView->OnUnusedMessage();
-    return 0;
+    case WM_DOWNLINK_TELEMETRY:
+        if (m_pStationView)
+            m_pStationView->OnDownlinkTelemetry();
+        return 0;
+    case WM_DOWNLINK_UNUSED:
+        if (m_pStationView)
+            m_pStationView->OnUnusedMessage();
+        return 0;
+    default:
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
 }

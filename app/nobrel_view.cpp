@@ -6,17 +6,16 @@
 IMPLEMENT_DYNCREATE(CNobrelView, CView)
 
 BEGIN_MESSAGE_MAP(CNobrelView, CView)
-    ON_COMMAND(ID_EDIT_COMMUNICATIONS, OnEditCommunications)
-    ON_COMMAND(ID_IMAGE_REQUEST, OnImageRequest)
-    ON_COMMAND(ID_EDIT_USERPROFILE, OnEditUserProfile)
-    ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
+ON_COMMAND(ID_EDIT_COMMUNICATIONS, OnEditCommunications)
+ON_COMMAND(ID_IMAGE_REQUEST, OnImageRequest)
+ON_COMMAND(ID_EDIT_USERPROFILE, OnEditUserProfile)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 CNobrelView::CNobrelView()
 {
-    m_bLogHeaderWritten = 0;
     LoadUserProfile();
 }
 
@@ -47,9 +46,9 @@ int CNobrelView::OnCreate(LPCREATESTRUCT lpCreateStruct)
 void CNobrelView::OnTimer(UINT_PTR)
 {
     CNobrelDoc* pDoc = GetDocument();
-    if (pDoc->m_bNewTelemetry == 1) {
+    if (pDoc->Core().HasNewTelemetry() == 1) {
         pDoc->UpdateAllViews(nullptr);
-        pDoc->m_bNewTelemetry = 0;
+        pDoc->Core().ClearNewTelemetry();
         AppendTelemetryLog();
     }
     Default();

@@ -1,10 +1,10 @@
 // The station view: the latest telemetry as seven lines between five rules,
 // the uptime below, redrawn and logged once a second when new values came.
+// What it shows and logs it asks of the station core.
 #pragma once
 
 #include "docview.h"
 #include "nobrel_doc.h"
-#include "telemetry_history.h"
 
 class CNobrelView : public CView {
     DECLARE_DYNCREATE(CNobrelView)
@@ -38,11 +38,6 @@ public:
     int m_nLineHeight = 0;
     int m_nUtcOffset = 0;
     CString m_strCallSign;
-    BOOL m_bLogHeaderWritten = 0;
-    // Set while the log cannot be written, so the user is told once per failure.
-    BOOL m_bLogFailing = 0;
-    // Every update of this run, for the graphs and the health panel.
-    nobrel::history::TelemetryHistory m_history;
 
 private:
     void LoadUserProfile();

@@ -7,47 +7,33 @@
 
 void CNobrelView::OnEditCommunications()
 {
-    CNobrelDoc* pDoc = GetDocument();
+    CStationCore& core = GetDocument()->Core();
     CCommSettingsDlg dlg(nullptr);
-    pDoc->StopReader();
-    if (pDoc->m_hComm != INVALID_HANDLE_VALUE) {
-        CloseHandle(pDoc->m_hComm);
-        pDoc->m_hComm = INVALID_HANDLE_VALUE;
-    }
-    dlg.m_strPort = pDoc->m_strPort;
-    dlg.m_dcb = pDoc->m_dcb;
+    core.ReleasePort();
+    dlg.m_strPort = core.PortName();
+    dlg.m_dcb = core.LineSettings();
     if (dlg.DoModal() == IDOK) {
-        if (dlg.m_strPort != pDoc->m_strPort) {
-            pDoc->m_strPort = dlg.m_strPort;
-            pDoc->m_bSettingsDirty = 1;
-        }
-        if (dlg.m_bDcbChanged == 1) {
-            pDoc->m_dcb = dlg.m_dcb;
-            pDoc->m_bSettingsDirty = 1;
-        }
+        // Compared byte for byte: "com1" is another name than "COM1".
+        if (dlg.m_strPort != core.PortName())
+            core.SetPortName(dlg.m_strPort);
+        if (dlg.m_bDcbChanged == 1)
+            core.SetLineSettings(dlg.m_dcb);
     }
-    pDoc->m_hComm = OpenStationPort(pDoc->m_strPort);
-    if (pDoc->m_hComm == INVALID_HANDLE_VALUE) {
-        pDoc->m_link.OnOpenFailed(pDoc->m_strPort, GetLastError(), nobrel::platform::PortOpenFailure());
-        MessageBoxA(nullptr, "Unable to reserve communications port!", "Port Unavailable", MB_OK | MB_ICONERROR);
-    } else {
-        pDoc->m_link.OnOpened(pDoc->m_strPort);
-        SetCommState(pDoc->m_hComm, &pDoc->m_dcb);
-    }
-    pDoc->StartReader();
+    core.ReopenPort(StationWindow());
 }
 
 void CNobrelView::OnImageRequest()
 {
     CNobrelDoc* pDoc = GetDocument();
-    if (!(pDoc->m_telemetry.nImagesAvailable > 0)) {
+    const TelemetryRecord& telemetry = pDoc->Core().Telemetry();
+    if (!(telemetry.nImagesAvailable > 0)) {
         MessageBoxA(nullptr, "No Images to Download", "No Image", MB_OK | MB_ICONERROR);
         return;
     }
     CImageRequestDlg dlg(nullptr);
     if (dlg.DoModal() != IDOK)
         return;
-    if (!(dlg.m_nImage < pDoc->m_telemetry.nImagesAvailable)) {
+    if (!(dlg.m_nImage < telemetry.nImagesAvailable)) {
         MessageBoxA(nullptr, "That Image Number Is Invalid", "Invalid Image", MB_OK | MB_ICONERROR);
         return;
     }

@@ -41,7 +41,7 @@ void CNobrelView::OnDraw(CDC* pDC)
         pDC->SelectStockObject(BLACK_PEN);
     }
 
-    const CTelemetryLines t = FormatTelemetryLines(pDoc->m_telemetry);
+    const CTelemetryLines t = FormatTelemetryLines(pDoc->Core().Telemetry());
     auto rule = [&](int y) {
         pDC->MoveTo(0, y);
         pDC->LineTo(w, y);
@@ -59,9 +59,7 @@ void CNobrelView::OnDraw(CDC* pDC)
     pDC->TextOut(0, 10 * h, t.lines[6]);
     rule(11 * h + h / 2);
 
-    pDoc->m_csRx.Lock();
-    const CString strUptime = pDoc->m_strUptime;
-    pDoc->m_csRx.Unlock();
+    const CString strUptime = pDoc->Core().Uptime();
     // Each byte of the uptime is a character of its own, as the log writes it;
     // TextOut takes UTF-8.
     const QByteArray uptime = QString::fromLatin1(strUptime, strUptime.GetLength()).toUtf8();

@@ -1,13 +1,9 @@
 #include "bench_station.h"
 
-#include "telemetry_decoder.h"
-
 #include <QDir>
 #include <QFile>
-#include <QWidget>
 
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -20,31 +16,22 @@ BenchApp::BenchApp() : CWinApp("Nobrel")
     SetRegistryKey("TAVRIK-1");
 }
 
-Consumer::Consumer(CNobrelDoc& doc) : m_doc(doc)
-{
-    Attach(new QWidget);
-}
+Consumer::Consumer(CStationCore& core) : m_core(core), m_hWnd(nobrel::platform::RegisterMessageSink(this)) {}
 
 Consumer::~Consumer()
 {
-    DestroyWindow();
+    nobrel::platform::UnregisterMessageSink(m_hWnd);
 }
 
-LRESULT Consumer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Consumer::OnPostedMessage(UINT message, WPARAM, LPARAM)
 {
-    if (message != WM_DOWNLINK_RAW && message != WM_DOWNLINK_TELEMETRY)
-        return CWnd::WindowProc(message, wParam, lParam);
-    if (message == WM_DOWNLINK_TELEMETRY) {
-        BYTE frame[RX_BUFFER_SIZE];
-        m_doc.m_csRx.Lock();
-        const DWORD n = m_doc.m_nRxLength;
-        std::memcpy(frame, m_doc.m_rxBuffer, n);
-        m_doc.m_csRx.Unlock();
-        DecodeTelemetryFrame(frame, n, m_doc.m_telemetry);
-        m_doc.m_bNewTelemetry = 1;
-    }
+    if (message == WM_DOWNLINK_TELEMETRY)
+        m_core.OnDownlinkTelemetry();
+    else if (message == WM_DOWNLINK_RAW)
+        m_core.OnDownlinkRaw();
+    else
+        return 0;
     ++m_nHandoffs;
-    m_doc.m_bFramePending = 0;
     return 0;
 }
 
@@ -60,16 +47,14 @@ Station::Station()
                  "XonChar=17\nXoffChar=19\nErrorChar=0\nEofChar=0\nEvtChar=0\n")
                     .c_str());
     f.close();
-    m_pDoc = new CNobrelDoc;
-    m_consumer = std::make_unique<Consumer>(*m_pDoc);
-    AfxGetApp()->m_pMainWnd = m_consumer.get();
-    m_pDoc->StartReader();
+    m_pCore = std::make_unique<CStationCore>(AfxGetApp()->GetProfileStore(), nullptr);
+    m_consumer = std::make_unique<Consumer>(*m_pCore);
+    m_pCore->StartReader(m_consumer->Window());
 }
 
 Station::~Station()
 {
-    m_pDoc->OnCloseDocument();
-    AfxGetApp()->m_pMainWnd = nullptr;
+    m_pCore->Close();
 }
 
 double ThreadCpuSeconds()

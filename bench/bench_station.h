@@ -1,11 +1,11 @@
-// A station document on a pseudo-terminal with phtsim, for the benchmarks:
-// the application object, the settings and a consumer that decodes each
-// hand-off as the view does.
+// A station core on a pseudo-terminal with phtsim, for the benchmarks: the
+// application object, the settings and a consumer that hands each hand-off
+// to the core as the view does.
 #pragma once
 
 #include "app.h"
-#include "nobrel_doc.h"
-#include "wnd.h"
+#include "messages.h"
+#include "station_core.h"
 
 #include "phtsim/terminal.h"
 
@@ -26,16 +26,18 @@ private:
     QTemporaryDir m_home;
 };
 
-// Takes every hand-off like the station view: copies it out, decodes, releases the reader.
-class Consumer : public CWnd {
+// Takes every hand-off like the station view: the core decodes it and releases the reader.
+class Consumer : public nobrel::platform::MessageSink {
 public:
-    explicit Consumer(CNobrelDoc& doc);
+    explicit Consumer(CStationCore& core);
     ~Consumer() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HWND Window() const { return m_hWnd; }
     long m_nHandoffs = 0;
 
 private:
-    CNobrelDoc& m_doc;
+    CStationCore& m_core;
+    HWND m_hWnd;
 };
 
 class Station {
@@ -43,7 +45,7 @@ public:
     Station();
     ~Station();
     phtsim::Terminal m_pht;
-    CNobrelDoc* m_pDoc = nullptr;
+    std::unique_ptr<CStationCore> m_pCore;
     std::unique_ptr<Consumer> m_consumer;
 };
 

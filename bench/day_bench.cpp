@@ -8,6 +8,7 @@
 #include "event_pump.h"
 #include "settings_file.h"
 
+#include "core_inside.h"
 #include "graph_window.h"
 #include "main_frame.h"
 #include "nobrel_app.h"
@@ -46,9 +47,9 @@ void Update(CNobrelDoc& doc, int n)
 {
     const phtsim::Bytes frame = n % 2 ? phtsim::MainVoltageFrame(7000 + n % 1500)
                                       : phtsim::TemperaturesFrame({static_cast<std::int8_t>(n % 60)});
-    DecodeTelemetryFrame(frame.data() + 3, static_cast<DWORD>(frame.size() - 3), doc.m_telemetry);
-    doc.m_link.Count(LINK_TELEMETRY);
-    doc.m_bNewTelemetry = 1;
+    DecodeTelemetryFrame(frame.data() + 3, static_cast<DWORD>(frame.size() - 3), Inside(doc).m_telemetry);
+    Inside(doc).m_link.Count(LINK_TELEMETRY);
+    Inside(doc).m_bNewTelemetry = 1;
 }
 
 } // namespace
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     const double growth = static_cast<double>(endKb - startKb) / 1024;
     std::printf("day    24 h at %d updates a second (%ld log lines, %.0f s): %.1f MB after 10 min, %.1f MB at the "
                 "end, growth %.1f MB  (goal <= 10 MB)\n",
-                kUpdatesPerSecond, static_cast<long>(doc.m_nLogLines), Seconds() - t0,
+                kUpdatesPerSecond, static_cast<long>(Inside(doc).m_nLogLines), Seconds() - t0,
                 static_cast<double>(startKb) / 1024, static_cast<double>(endKb) / 1024, growth);
     Frame()->OnClose();
     theApp.ExitInstance();

@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "file_dialog.h"
+#include "image_transfer.h"
 #include "nobrel_resources.h"
 
 #include "phtsim/image_store.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
     nobrel::platform::SetTestClock(2'000'000'000, 100.0);
     const double cpu0 = ThreadCpuSeconds();
     const double wall0 = WallSeconds();
-    const BOOL ok = station.m_pDoc->RetrieveImage(0);
+    const BOOL ok = RetrieveImage(*station.m_pCore, station.m_consumer->Window(), 0, nullptr);
     const double cpu = ThreadCpuSeconds() - cpu0;
     const double wall = WallSeconds() - wall0;
     const double perBlockMs = cpu / 1452 * 1000.0;

@@ -16,6 +16,7 @@
 #include "station_harness.h"
 
 #include "file_dialog.h"
+#include "image_transfer.h"
 
 #include <QFile>
 
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dlg.SetResultPath(path.c_str());
         return INT_PTR{IDOK};
     });
-    CNobrelDoc& doc = nobrel::fuzz::Doc();
+    CStationCore& doc = nobrel::fuzz::Doc();
     nobrel::fuzz::TakeBoxes();
     ScriptedPht pht(std::span<const BYTE>(data + 1, size - 1));
     Bytes written;
@@ -151,11 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         nobrel::fuzz::ScriptedStation station;
         station.Line().OnWrite(
             [&pht](nobrel::platform::ScriptedLine& line, std::span<const BYTE>) { pht.Answer(line); });
-        doc.RetrieveImage(number);
-        Check(doc.m_bReaderRun == 1, "a reader runs again");
+        RetrieveImage(doc, nobrel::fuzz::MainWindow(), number, nullptr);
+        Check(Inside(doc).m_bReaderRun == 1, "a reader runs again");
         station.StopReader();
         DCB now{};
-        Check(GetCommState(doc.m_hComm, &now) && std::memcmp(&now, &doc.m_dcb, sizeof now) == 0,
+        Check(GetCommState(Inside(doc).m_hComm, &now) && std::memcmp(&now, &Inside(doc).m_dcb, sizeof now) == 0,
               "the line has its document settings again");
         written = station.Line().Written();
     }

@@ -132,15 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     const BYTE control = data[0];
     const Stream stream(data + 1, size - 1);
-    CNobrelDoc& doc = nobrel::fuzz::Doc();
-    doc.m_strUptime = kUptimeBefore;
+    CStationCore& doc = nobrel::fuzz::Doc();
+    Inside(doc).m_strUptime = kUptimeBefore;
     nobrel::fuzz::TakeBoxes();
     std::vector<Handoff> handoffs;
     {
         nobrel::fuzz::ScriptedStation station;
         Play(station.Line(), control, stream);
-        doc.StartReader();
-        Check(doc.m_bReaderRun == 1, "the reader runs");
+        doc.StartReader(nobrel::fuzz::MainWindow());
+        Check(Inside(doc).m_bReaderRun == 1, "the reader runs");
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!station.Line().Starved()) {
             Check(std::chrono::steady_clock::now() < give_up, "the reader takes the whole stream");
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         station.StopReader();
         handoffs = nobrel::fuzz::TakeHandoffs();
     }
-    const std::string uptime = doc.m_strUptime.str();
+    const std::string uptime = Inside(doc).m_strUptime.str();
     if (control & 0x02) {
         CheckPaced(stream, handoffs, uptime);
     } else {

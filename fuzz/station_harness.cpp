@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -42,30 +41,34 @@ public:
 
 // Takes the reader's hand-offs as the view does: m_nRxLength bytes copied out
 // under m_csRx into a buffer of the view's size, then the acknowledgement.
-class HandoffTaker : public CWnd {
+class HandoffTaker : public nobrel::platform::MessageSink {
 public:
-    explicit HandoffTaker(CNobrelDoc& doc) : m_doc(doc) { Attach(new QWidget); }
-    ~HandoffTaker() override { DestroyWindow(); }
+    explicit HandoffTaker(CStationCore& doc) : m_doc(doc), m_hWnd(nobrel::platform::RegisterMessageSink(this)) {}
+    ~HandoffTaker() override { nobrel::platform::UnregisterMessageSink(m_hWnd); }
+    HandoffTaker(const HandoffTaker&) = delete;
+    HandoffTaker& operator=(const HandoffTaker&) = delete;
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    LRESULT OnPostedMessage(UINT message, WPARAM, LPARAM) override
     {
         if (message != WM_DOWNLINK_RAW && message != WM_DOWNLINK_TELEMETRY)
-            return CWnd::WindowProc(message, wParam, lParam);
+            return 0;
         BYTE copy[RX_BUFFER_SIZE];
-        m_doc.m_csRx.Lock();
-        const DWORD n = m_doc.m_nRxLength;
+        Inside(m_doc).m_csRx.Lock();
+        const DWORD n = Inside(m_doc).m_nRxLength;
         if (n > RX_BUFFER_SIZE)
             Die("a hand-off longer than its buffer");
-        std::memcpy(copy, m_doc.m_rxBuffer, n);
-        m_doc.m_csRx.Unlock();
+        std::memcpy(copy, Inside(m_doc).m_rxBuffer, n);
+        Inside(m_doc).m_csRx.Unlock();
         m_taken.push_back({message, std::vector<BYTE>(copy, copy + n)});
-        m_doc.m_bFramePending = 0;
+        Inside(m_doc).m_bFramePending = 0;
         return 0;
     }
     std::vector<Handoff> m_taken;
+    HWND Window() const { return m_hWnd; }
 
 private:
-    CNobrelDoc& m_doc;
+    CStationCore& m_doc;
+    HWND m_hWnd;
 };
 
 struct World {
@@ -77,15 +80,14 @@ struct World {
             boxes.push_back(r.text);
             return IDOK;
         });
-        doc = new CNobrelDoc; // closed (and deleted) by OnCloseDocument
+        doc = std::make_unique<CStationCore>(winApp.GetProfileStore(), nullptr);
         taker.emplace(*doc);
-        winApp.m_pMainWnd = &*taker;
     }
     ~World()
     {
-        winApp.m_pMainWnd = nullptr;
-        doc->OnCloseDocument();
+        doc->Close();
         taker.reset();
+        doc.reset();
         nobrel::platform::SetMessageBoxHandler(boxesBefore);
     }
 
@@ -94,7 +96,7 @@ struct World {
     std::mutex boxLock;
     std::vector<std::string> boxes;
     nobrel::platform::MessageBoxHandler boxesBefore;
-    CNobrelDoc* doc = nullptr;
+    std::unique_ptr<CStationCore> doc;
     std::optional<HandoffTaker> taker;
 };
 
@@ -128,9 +130,14 @@ void InitStation(int* argc, char*** argv, double clockRate)
     nobrel::platform::SetTestClock(1'000'000'000, clockRate);
 }
 
-CNobrelDoc& Doc()
+CStationCore& Doc()
 {
     return *TheWorld().doc;
+}
+
+HWND MainWindow()
+{
+    return TheWorld().taker->Window();
 }
 
 std::string ScratchPath(const std::string& name)
@@ -159,20 +166,20 @@ void PumpEvents()
 
 ScriptedStation::ScriptedStation() : m_line(std::make_shared<nobrel::platform::ScriptedLine>())
 {
-    CNobrelDoc& doc = Doc();
-    doc.m_hComm = nobrel::platform::OpenScriptedPort(m_line);
-    if (doc.m_hComm == INVALID_HANDLE_VALUE)
+    CStationCore& doc = Doc();
+    Inside(doc).m_hComm = nobrel::platform::OpenScriptedPort(m_line);
+    if (Inside(doc).m_hComm == INVALID_HANDLE_VALUE)
         Die("no scripted port");
     doc.SetPortTimeouts();
-    SetCommState(doc.m_hComm, &doc.m_dcb);
+    SetCommState(Inside(doc).m_hComm, &Inside(doc).m_dcb);
 }
 
 ScriptedStation::~ScriptedStation()
 {
     StopReader();
-    CNobrelDoc& doc = Doc();
-    CloseHandle(doc.m_hComm);
-    doc.m_hComm = INVALID_HANDLE_VALUE;
+    CStationCore& doc = Doc();
+    CloseHandle(Inside(doc).m_hComm);
+    Inside(doc).m_hComm = INVALID_HANDLE_VALUE;
     // Messages posted before the stop are delivered now, not into the next input.
     PumpEvents();
     TakeHandoffs();

@@ -1,12 +1,13 @@
 // What the station fuzzers share, built once in LLVMFuzzerInitialize: a
 // QApplication offscreen, the one application object on a settings folder of
 // its own, a main window that takes the reader's hand-offs as the view does,
-// captured message boxes and one station document. Each input gives the
-// document a scripted port of its own.
+// captured message boxes and one station core. Each input gives the core a
+// scripted port of its own.
 #pragma once
 
-#include "nobrel_doc.h"
+#include "core_inside.h"
 #include "scripted_port.h"
+#include "station_core.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +23,9 @@ struct Handoff {
 
 // Builds everything on the first call; the test clock runs at `clockRate`.
 void InitStation(int* argc, char*** argv, double clockRate);
-CNobrelDoc& Doc();
+CStationCore& Doc();
+// Where the reader posts: the stand-in for the main window.
+HWND MainWindow();
 // A scratch folder that lives as long as the process.
 std::string ScratchPath(const std::string& name);
 

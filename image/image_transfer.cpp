@@ -4,7 +4,7 @@
 
 #include "image_progress_dlg.h"
 #include "image_transfer_record.h"
-#include "nobrel_doc.h"
+#include "station_core.h"
 
 #include "clock.h"
 #include "file_dialog.h"
@@ -19,26 +19,16 @@ namespace {
 std::atomic<bool> g_bStopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Marks the document as in a transfer for as long as one runs: its window
-// must not close under it.
-class CTransferMark {
-public:
-    explicit CTransferMark(CNobrelDoc& doc) : m_doc(doc) { m_doc.m_bImageTransfer = 1; }
-    ~CTransferMark() { m_doc.m_bImageTransfer = 0; }
-    CTransferMark(const CTransferMark&) = delete;
-    CTransferMark& operator=(const CTransferMark&) = delete;
-
-private:
-    CNobrelDoc& m_doc;
-};
-
 class CImageTransfer {
 public:
-    CImageTransfer(CNobrelDoc& doc, int nImage) : m_doc(doc), m_nImage(nImage) {}
+    CImageTransfer(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener)
+        : m_core(core), m_hReaderTarget(hReaderTarget), m_nImage(nImage), m_pListener(pListener)
+    {
+    }
     BOOL Run();
 
 private:
-    HANDLE Port() const { return m_doc.m_hComm; }
+    HANDLE Port() const { return m_core.Port(); }
     DWORD Poll();
     void Send(BYTE byte);
     void Read(DWORD nBytes);
@@ -53,8 +43,10 @@ private:
     bool StoreBlock();
     void ReportFileError();
 
-    CNobrelDoc& m_doc;
+    CStationCore& m_core;
+    HWND m_hReaderTarget; // where the reader posts once it runs again
     int m_nImage;
+    nobrel::image::TransferListener* m_pListener;
     BYTE m_buffer[IMAGE_BUFFER_SIZE] = {};
     CString m_strFile;
     int m_nStored = 0;
@@ -161,13 +153,13 @@ bool CImageTransfer::StoreBlock()
 
 BOOL CImageTransfer::Run()
 {
-    const CTransferMark mark(m_doc);
-    m_doc.StopReader();
-    m_doc.SetPortTimeouts();
+    m_core.StopReader();
+    m_core.SetPortTimeouts();
     PurgeComm(Port(), PURGE_RXCLEAR);
     const bool bTransferred = Exchange();
-    SetCommState(Port(), &m_doc.m_dcb);
-    m_doc.StartReader();
+    DCB dcb = m_core.LineSettings();
+    SetCommState(Port(), &dcb);
+    m_core.StartReader(m_hReaderTarget);
     return bTransferred ? TRUE : FALSE;
 }
 
@@ -210,7 +202,7 @@ void CImageTransfer::RunBlockCycles()
     FILE* pFile = std::fopen(m_strFile, "wb");
     if (!pFile || std::fclose(pFile) != 0)
         ReportFileError();
-    CImageTransferRecord record(m_doc.m_pImageListener);
+    CImageTransferRecord record(m_pListener);
     record.Begin(m_strFile, m_nImage);
     bool bLastGood = true;
     for (int nCycle = 0; nCycle < IMAGE_BLOCKS && !m_bFileFailed; ++nCycle) {
@@ -255,7 +247,7 @@ void RequestImageTransferStop()
     g_bStopRequested.store(true);
 }
 
-BOOL CNobrelDoc::RetrieveImage(int nImage)
+BOOL RetrieveImage(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener)
 {
-    return CImageTransfer(*this, nImage).Run();
+    return CImageTransfer(core, hReaderTarget, nImage, pListener).Run();
 }

@@ -1,59 +1,35 @@
-// The serial settings in the profile store's "Communications" section, and
-// opening the port with them.
+// The [Communications] and [Link] settings groups.
+#include "comm_settings.h"
 #include "comm_settings_values.h"
-#include "nobrel_doc.h"
 
-#include "app.h"
-
-void CNobrelDoc::LoadCommSettings()
+bool CCommSettings::Load(CProfileStore& store, CCommSettings& settings)
 {
-    CWinApp* pApp = AfxGetApp();
-    m_strPort = pApp->GetProfileString(kCommSection, "Port", "NONE");
-    if (m_strPort == "NONE") {
-        MessageBoxA(nullptr,
-                    "The registry does not contain serial port configuration data.\n"
-                    "Default data will be added to the registry.",
-                    "No Registry Data", MB_OK | MB_ICONEXCLAMATION);
-        m_bSettingsDirty = 1;
-        m_strPort = "COM1";
-        FirstRunDcb(m_dcb);
-        return;
-    }
-    ReadDcbValues(pApp->GetProfileStore(), m_dcb);
+    const CString strPort = store.GetProfileString(kCommSection, kPortKey, "NONE");
+    if (strPort == "NONE")
+        return false;
+    settings.m_strPort = strPort;
+    ReadDcbValues(store, settings.m_dcb);
+    return true;
 }
 
-void CNobrelDoc::SaveCommSettings()
+void CCommSettings::Save(CProfileStore& store) const
 {
-    CWinApp* pApp = AfxGetApp();
-    pApp->WriteProfileString(kCommSection, "Port", m_strPort);
-    WriteDcbValues(pApp->GetProfileStore(), m_dcb);
+    store.WriteProfileString(kCommSection, kPortKey, m_strPort);
+    WriteDcbValues(store, m_dcb);
 }
 
-BOOL CNobrelDoc::OpenCommPort()
+CCommSettings CCommSettings::FirstRun()
 {
-    if (m_strPort == "NULL")
-        LoadCommSettings();
-    m_hComm = OpenStationPort(m_strPort);
-    if (m_hComm == INVALID_HANDLE_VALUE) {
-        m_link.OnOpenFailed(m_strPort, GetLastError(), nobrel::platform::PortOpenFailure());
-        m_bPortReady = 0;
-        MessageBoxA(nullptr, "Unable to reserve communications port!", "Port Unavailable", MB_OK | MB_ICONERROR);
-        return m_bPortReady;
-    }
-    m_link.OnOpened(m_strPort);
-    SetPortTimeouts();
-    if (SetCommState(m_hComm, &m_dcb)) {
-        m_bPortReady = 1;
-    } else {
-        CString strError;
-        strError.Format("Unable to set communications parameters!\n Error Code: %d", static_cast<int>(GetLastError()));
-        MessageBoxA(nullptr, strError, "Unable to set communications parameters", MB_OK | MB_ICONERROR);
-    }
-    return m_bPortReady;
+    CCommSettings settings;
+    settings.m_strPort = "COM1";
+    FirstRunDcb(settings.m_dcb);
+    return settings;
 }
 
-void CNobrelDoc::SetPortTimeouts()
+CLinkSettings CLinkSettings::Load(CProfileStore& store)
 {
-    COMMTIMEOUTS timeouts = {5, 0, 0, 100, 50};
-    SetCommTimeouts(m_hComm, &timeouts);
+    CLinkSettings settings;
+    const int nSeconds = static_cast<int>(store.GetProfileInt(kSection, "ReconnectSeconds", kDefaultReconnectSeconds));
+    settings.m_nReconnectSeconds = nSeconds < 0 ? kDefaultReconnectSeconds : nSeconds;
+    return settings;
 }

@@ -3,10 +3,10 @@
 #include "downlink.h"
 
 #include "clock.h"
+#include "frame_handoff.h"
 #include "line_frame_sink.h"
 #include "serial.h"
 #include "station_link.h"
-#include "wnd.h"
 
 #include <cstring>
 #include <utility>
@@ -21,10 +21,7 @@ constexpr int UPTIME_TEXT_SIZE = 13;
 
 class CDownlinkReader {
 public:
-    explicit CDownlinkReader(const ReaderParams& params)
-        : m_p(params), m_hWnd(params.pMainWnd ? params.pMainWnd->GetSafeHwnd() : nullptr)
-    {
-    }
+    explicit CDownlinkReader(const CReaderParams& params) : m_p(params) {}
     void Run();
 
 private:
@@ -41,10 +38,10 @@ private:
     void OnUptimeLead();
     void StrayByte();
     void HandOff(DWORD nBytes, UINT message);
+    void Tell(const char* pszText);
     bool Sharing() const { return m_p.pShare && m_p.pShare->IsSharing(); }
 
-    ReaderParams m_p;
-    HWND m_hWnd;
+    CReaderParams m_p;
     bool m_bLossTold = false; // this run has shown the box for a device gone
     BYTE m_frame[RX_BUFFER_SIZE];
 };
@@ -53,6 +50,8 @@ DWORD CDownlinkReader::Poll()
 {
     DWORD dwErrors = 0;
     COMSTAT stat{};
+    // Blocks in the port layer while nothing is new: until a byte, the
+    // reader's stop or the clock's next second.
     if (ClearCommError(*m_p.pComm, &dwErrors, &stat))
         return stat.cbInQue;
     // A device that has gone fails every poll from then on: once is news.
@@ -69,7 +68,13 @@ void CDownlinkReader::TellLoss()
 {
     if (std::exchange(m_bLossTold, true))
         return;
-    MessageBoxA(nullptr, "Error Reading Port!!!", "Communications Error", MB_OK | MB_ICONERROR);
+    Tell("Error Reading Port!!!");
+}
+
+// Blocks until the user has dismissed the box (or the reader is stopped).
+void CDownlinkReader::Tell(const char* pszText)
+{
+    MessageBoxA(nullptr, pszText, "Communications Error", MB_OK | MB_ICONERROR);
 }
 
 bool CDownlinkReader::WaitForLeadByte()
@@ -78,7 +83,7 @@ bool CDownlinkReader::WaitForLeadByte()
         if (!Running())
             return false;
         const DWORD queued = Poll();
-        Sleep(0);
+        Sleep(0); // a yield: the poll itself waited for the line
         if (queued > 0)
             return Running();
     }
@@ -94,7 +99,7 @@ bool CDownlinkReader::WaitForQueued(DWORD nBytes)
     while (queued < nBytes && Running() && elapsed < 1) {
         elapsed = CTime::GetCurrentTime() - start;
         queued = Poll();
-        Sleep(0);
+        Sleep(0); // a yield: the poll itself waited for the line
     }
     if (!Running())
         return false;
@@ -106,6 +111,8 @@ bool CDownlinkReader::WaitForQueued(DWORD nBytes)
 bool CDownlinkReader::Read(DWORD nOffset, DWORD nBytes, DWORD* pnRead)
 {
     *pnRead = 0;
+    // Blocks until nBytes came, or the line paused past the interval time-out
+    // after a byte, or the reader is stopped.
     if (ReadFile(*m_p.pComm, m_frame + nOffset, nBytes, pnRead, nullptr))
         return true;
     // A read abandoned because the reader is being stopped is no error.
@@ -117,7 +124,7 @@ bool CDownlinkReader::Read(DWORD nOffset, DWORD nBytes, DWORD* pnRead)
         TellLoss();
     } else {
         m_p.pLink->OnReadFailed(dwError);
-        MessageBoxA(nullptr, "Error Reading Port!!!", "Communications Error", MB_OK | MB_ICONERROR);
+        Tell("Error Reading Port!!!");
     }
     return false;
 }
@@ -182,10 +189,7 @@ void CDownlinkReader::OnUptimeLead()
         return;
     }
     const char* pText = reinterpret_cast<const char*>(m_frame + UPTIME_TEXT_FIRST);
-    const CString strUptime(pText, static_cast<int>(strnlen(pText, UPTIME_TEXT_SIZE)));
-    m_p.pLock->Lock();
-    *m_p.pUptime = strUptime;
-    m_p.pLock->Unlock();
+    m_p.pHandOff->SetUptime(CString(pText, static_cast<int>(strnlen(pText, UPTIME_TEXT_SIZE))));
     m_p.pLink->Count(LINK_UPTIME);
     m_p.pLink->NoteFrame();
     if (Sharing())
@@ -200,24 +204,14 @@ void CDownlinkReader::StrayByte()
 
 void CDownlinkReader::HandOff(DWORD nBytes, UINT message)
 {
-    m_p.pLock->Lock();
-    std::memcpy(m_p.pBuffer, m_frame, nBytes);
-    *m_p.pLength = nBytes;
-    m_p.pLock->Unlock();
-    m_p.pFramePending->store(1);
-    PostMessageA(m_hWnd, message, 0, 0);
-    while (Running()) {
-        Sleep(0);
-        if (m_p.pFramePending->load() != 1)
-            break;
-    }
+    m_p.pHandOff->Hand(m_frame, nBytes, message, *m_p.pRun); // blocks until consumed
 }
 
 } // namespace
 
 UINT ReaderThreadProc(LPVOID pParam)
 {
-    auto* pParams = static_cast<ReaderParams*>(pParam);
+    auto* pParams = static_cast<CReaderParams*>(pParam);
     CDownlinkReader reader(*pParams);
     delete pParams;
     reader.Run();

@@ -101,7 +101,7 @@ void AppTest::SetUp()
 
 void AppTest::UsePhtsimPort()
 {
-    if (Doc()->m_strPort == Pht().SlavePath().c_str())
+    if (Inside(*Doc()).m_strPort == Pht().SlavePath().c_str())
         return;
     DialogAnswers answers([](CDialog& dlg) {
         Type(dlg, IDC_PORT_COMBO, Pht().SlavePath().c_str());
@@ -109,7 +109,7 @@ void AppTest::UsePhtsimPort()
         return INT_PTR{IDOK};
     });
     Frame()->ExecuteCommand(ID_EDIT_COMMUNICATIONS);
-    ASSERT_NE(Doc()->m_hComm, INVALID_HANDLE_VALUE);
+    ASSERT_NE(Inside(*Doc()).m_hComm, INVALID_HANDLE_VALUE);
 }
 
 void AppTest::SendTelemetry(const std::vector<phtsim::Bytes>& frames)
@@ -119,7 +119,7 @@ void AppTest::SendTelemetry(const std::vector<phtsim::Bytes>& frames)
     for (const phtsim::Bytes& frame : frames)
         Pht().Send(frame);
     ASSERT_TRUE(Pht().WaitIdle());
-    PumpUntil([] { return Doc()->m_bFramePending == 0 && Doc()->m_bNewTelemetry == 1; });
+    PumpUntil([] { return Inside(*Doc()).m_bFramePending == 0 && Inside(*Doc()).m_bNewTelemetry == 1; });
     PumpFor(std::chrono::milliseconds(50));
 }
 

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "event_pump.h"
-#include "resource.h"
 #include "message_boxes.h"
+#include "resource.h"
 #include "settings_file.h"
 
+#include "core_inside.h"
 #include "main_frame.h"
 #include "nobrel_app.h"
 #include "nobrel_doc.h"

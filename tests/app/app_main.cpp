@@ -46,6 +46,6 @@ int main(int argc, char** argv)
     if (!started)
         return 2;
     if (AfxGetMainWnd())
-        g_startupEvents.push_back(Mark(Doc()->m_bReaderRun == 1 ? "end+reader" : "end"));
+        g_startupEvents.push_back(Mark(Inside(*Doc()).m_bReaderRun == 1 ? "end+reader" : "end"));
     return RunTestsThenClose();
 }

@@ -95,7 +95,7 @@ TEST_F(Closing, NoCloseTakesEffectWhileATransferRuns)
     const phtsim::Bytes source = Pht().ImageBytes(kImage);
     EXPECT_TRUE(ReadFile(path) == std::string(source.begin(), source.end())); // not printed: 371,712 bytes
     EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Image Retrieved"});
-    EXPECT_EQ(Doc()->m_bReaderRun, 1);
+    EXPECT_EQ(Inside(*Doc()).m_bReaderRun, 1);
 }
 
 // Last: the station closes.
@@ -104,7 +104,7 @@ TEST_F(Closing, SigtermEndsTheBlockCyclesThenClosesTheStation)
     phtsim::ExchangeOptions options;
     options.faults.silence_before[200] = 60s; // failed cycles from then on: no event is pumped
     Pht().SetExchange(options);
-    const DWORD nDocumentSpeed = Doc()->m_dcb.BaudRate;
+    const DWORD nDocumentSpeed = Inside(*Doc()).m_dcb.BaudRate;
     std::size_t nSentAtSignal = 0;
     std::thread signaller([&] {
         if (!Pht().WaitForReceived(2 + 200, 10s)) {

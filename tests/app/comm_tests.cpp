@@ -18,8 +18,8 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_dcb = Doc()->m_dcb;
-        Doc()->m_bSettingsDirty = 0;
+        m_dcb = Inside(*Doc()).m_dcb;
+        Inside(*Doc()).m_bSettingsDirty = 0;
     }
     void TearDown() override
     {
@@ -30,9 +30,9 @@ protected:
             return INT_PTR{IDOK};
         });
         Frame()->ExecuteCommand(ID_EDIT_COMMUNICATIONS);
-        Doc()->m_dcb = m_dcb;
-        SetCommState(Doc()->m_hComm, &Doc()->m_dcb);
-        Doc()->m_bSettingsDirty = 0;
+        Inside(*Doc()).m_dcb = m_dcb;
+        SetCommState(Inside(*Doc()).m_hComm, &Inside(*Doc()).m_dcb);
+        Inside(*Doc()).m_bSettingsDirty = 0;
         nobrel::platform::SetCommConfigHandler(nullptr);
     }
     // Runs the command with a handler for the settings dialog.
@@ -44,7 +44,7 @@ protected:
     static DWORD DeviceBaud()
     {
         DCB dcb{};
-        GetCommState(Doc()->m_hComm, &dcb);
+        GetCommState(Inside(*Doc()).m_hComm, &dcb);
         return dcb.BaudRate;
     }
     DCB m_dcb{};
@@ -101,7 +101,7 @@ void LoadStoredLine()
         text += std::string(name) + "=" + std::to_string(value) + "\n";
     WriteSettings(text);
     Doc()->StopReader();
-    CloseHandle(Doc()->m_hComm);
+    CloseHandle(Inside(*Doc()).m_hComm);
     Doc()->LoadCommSettings();
     Doc()->OpenCommPort();
     Doc()->StartReader();
@@ -113,15 +113,15 @@ TEST_F(Comm, PortSettingsConfirmedUnchangedKeepsEveryStoredValue)
 {
     const std::string saved = ReadSettings();
     LoadStoredLine();
-    ASSERT_EQ(Doc()->m_bPortReady, 1);
-    Doc()->m_bSettingsDirty = 0;
+    ASSERT_EQ(Inside(*Doc()).m_bPortReady, 1);
+    Inside(*Doc()).m_bSettingsDirty = 0;
     nobrel::platform::SetCommConfigHandler([](nobrel::platform::CommConfigForm&) { return int{QDialog::Accepted}; });
     RunDialog([](CDialog& dlg) {
         nobrel::platform::ClickButton(dlg, IDC_PORT_SETTINGS);
         nobrel::platform::ClickButton(dlg, IDOK);
         return INT_PTR{IDOK};
     });
-    EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
+    EXPECT_EQ(Inside(*Doc()).m_bSettingsDirty, 0);
     EXPECT_EQ(DeviceBaud(), 19200u);
     Doc()->SaveCommSettings(); // what a close would write, were anything marked
     const std::map<std::string, std::string> stored = SettingsSection("Communications");
@@ -146,10 +146,10 @@ TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
         nobrel::platform::ClickButton(dlg, IDOK);
         return INT_PTR{IDOK};
     });
-    EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
-    EXPECT_EQ(Doc()->m_bReaderRun, 1);
+    EXPECT_EQ(Inside(*Doc()).m_bSettingsDirty, 0);
+    EXPECT_EQ(Inside(*Doc()).m_bReaderRun, 1);
     SendTelemetry({phtsim::KorvexBootFrame(9)});
-    EXPECT_EQ(Doc()->m_telemetry.nKorvexBoot, 9);
+    EXPECT_EQ(Inside(*Doc()).m_telemetry.nKorvexBoot, 9);
 }
 
 TEST_F(Comm, CancelAfterChangesAppliesNothingAndUndoesTheDevice)
@@ -162,9 +162,9 @@ TEST_F(Comm, CancelAfterChangesAppliesNothingAndUndoesTheDevice)
         nobrel::platform::ClickButton(dlg, IDCANCEL);
         return INT_PTR{IDCANCEL};
     });
-    EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
-    EXPECT_EQ(Doc()->m_strPort, Pht().SlavePath().c_str());
-    EXPECT_EQ(Doc()->m_dcb.BaudRate, m_dcb.BaudRate);
+    EXPECT_EQ(Inside(*Doc()).m_bSettingsDirty, 0);
+    EXPECT_EQ(Inside(*Doc()).m_strPort, Pht().SlavePath().c_str());
+    EXPECT_EQ(Inside(*Doc()).m_dcb.BaudRate, m_dcb.BaudRate);
     EXPECT_EQ(DeviceBaud(), m_dcb.BaudRate);
 }
 
@@ -176,9 +176,9 @@ TEST_F(Comm, TypedNamesAreTakenAsTypedAndCaseCounts)
             nobrel::platform::ClickButton(dlg, IDOK);
             return INT_PTR{IDOK};
         });
-        EXPECT_EQ(Doc()->m_strPort, name);
-        EXPECT_EQ(Doc()->m_bSettingsDirty, 1) << name;
-        Doc()->m_bSettingsDirty = 0;
+        EXPECT_EQ(Inside(*Doc()).m_strPort, name);
+        EXPECT_EQ(Inside(*Doc()).m_bSettingsDirty, 1) << name;
+        Inside(*Doc()).m_bSettingsDirty = 0;
     }
     m_boxes.Clear();
 }
@@ -200,9 +200,9 @@ TEST_F(Comm, PortSettingsTwiceStartsFromWhatTheFirstApplied)
         return INT_PTR{IDOK};
     });
     EXPECT_EQ(seen, (std::vector<DWORD>{m_dcb.BaudRate, 19200}));
-    EXPECT_EQ(Doc()->m_dcb.BaudRate, 19200u);
+    EXPECT_EQ(Inside(*Doc()).m_dcb.BaudRate, 19200u);
     EXPECT_EQ(DeviceBaud(), 19200u);
-    EXPECT_EQ(Doc()->m_bSettingsDirty, 1);
+    EXPECT_EQ(Inside(*Doc()).m_bSettingsDirty, 1);
 }
 
 // A by-id path is longer than the box: the list opens as wide as its longest
@@ -233,7 +233,7 @@ TEST_F(Comm, ThePortBoxShowsWholeNamesAndAltCMovesToIt)
         nobrel::platform::ClickButton(dlg, IDCANCEL);
         return INT_PTR{IDCANCEL};
     });
-    EXPECT_EQ(Doc()->m_strPort, Pht().SlavePath().c_str());
+    EXPECT_EQ(Inside(*Doc()).m_strPort, Pht().SlavePath().c_str());
 }
 
 TEST_F(Comm, NewSettingsStayWhenThePortCannotBeReopened)
@@ -245,13 +245,13 @@ TEST_F(Comm, NewSettingsStayWhenThePortCannotBeReopened)
         nobrel::platform::ClickButton(dlg, IDOK);
         return INT_PTR{IDOK};
     });
-    EXPECT_EQ(Doc()->m_hComm, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Doc()->m_dcb.BaudRate, 4800u);
-    EXPECT_EQ(Doc()->m_bSettingsDirty, 1);
+    EXPECT_EQ(Inside(*Doc()).m_hComm, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Inside(*Doc()).m_dcb.BaudRate, 4800u);
+    EXPECT_EQ(Inside(*Doc()).m_bSettingsDirty, 1);
     const std::vector<ShownBox> expected = {
         {"Unable to reserve communications port!", "Port Unavailable", MB_ICONERROR, false}};
     EXPECT_EQ(m_boxes.Shown(), expected);
-    EXPECT_EQ(Doc()->m_bReaderRun, 1); // polling a port that is not there
+    EXPECT_EQ(Inside(*Doc()).m_bReaderRun, 1); // polling a port that is not there
 }
 
 TEST_F(Comm, PortSettingsOnAPortThatCannotBeOpenedSaysSo)
@@ -268,5 +268,5 @@ TEST_F(Comm, PortSettingsOnAPortThatCannotBeOpenedSaysSo)
         nobrel::platform::ClickButton(dlg, IDOK);
         return INT_PTR{IDOK};
     });
-    EXPECT_EQ(Doc()->m_bSettingsDirty, 0);
+    EXPECT_EQ(Inside(*Doc()).m_bSettingsDirty, 0);
 }

@@ -143,7 +143,7 @@ TEST_F(AppTest, TheMenusCaptureRefusesTheLogAndAnotherFileAndTakesANewOne)
     fs::create_directories(dir);
     const std::string notes = dir / "notes.txt", link = dir / "log-link.cap", fresh = dir / "pass.cap";
     std::ofstream(notes) << "Pass notes\n";
-    const std::string log = Doc()->m_strLogFile.str();
+    const std::string log = Inside(*Doc()).m_strLogFile.str();
     std::ofstream(log, std::ios::app).flush();
     fs::create_symlink(log, link);
     const std::string logBefore = ReadFile(log);

@@ -41,11 +41,11 @@ TEST_F(History, HealthPanelIsHiddenUntilShownAndItsVisibilityIsRemembered)
 TEST_F(History, GraphsOpenOnTheUpdatesOfThisRun)
 {
     View()->KillTimer(1); // the test ticks by hand
-    const std::size_t before = View()->m_history.Samples().Size();
+    const std::size_t before = Doc()->Core().History().Samples().Size();
     SendTelemetry({phtsim::MainVoltageFrame(7777)});
     View()->OnTimer(1);
-    ASSERT_EQ(View()->m_history.Samples().Size(), before + 1);
-    EXPECT_EQ(View()->m_history.Samples().Back().values[0], 7777);
+    ASSERT_EQ(Doc()->Core().History().Samples().Size(), before + 1);
+    EXPECT_EQ(Doc()->Core().History().Samples().Back().values[0], 7777);
     Frame()->ExecuteCommand(ID_VIEW_GRAPHS);
     nobrel::history::GraphWindow* pGraphs = nullptr;
     for (QWidget* pWidget : QApplication::topLevelWidgets())
@@ -63,7 +63,7 @@ TEST_F(History, GraphsOpenOnTheUpdatesOfThisRun)
 TEST_F(History, ASuspectValueIsLoggedAsItCameCountedAndNeverScaledTo)
 {
     View()->KillTimer(1); // the test ticks by hand
-    const DWORD counted = Doc()->m_link.Counts().n[LINK_SUSPECT];
+    const DWORD counted = Inside(*Doc()).m_link.Counts().n[LINK_SUSPECT];
     auto update = [this](std::int32_t milliamps) {
         SendTelemetry({phtsim::MainCurrentFrame(milliamps)});
         View()->OnTimer(1);
@@ -71,9 +71,9 @@ TEST_F(History, ASuspectValueIsLoggedAsItCameCountedAndNeverScaledTo)
     update(312);
     update(329206);
     update(329206); // the same value again, in the next line: not counted again
-    const std::string log = ReadFile(Doc()->m_strLogFile.str());
+    const std::string log = ReadFile(Inside(*Doc()).m_strLogFile.str());
     EXPECT_NE(log.find(", 329206, "), std::string::npos);
-    EXPECT_EQ(Doc()->m_link.Counts().n[LINK_SUSPECT], counted + 1);
+    EXPECT_EQ(Inside(*Doc()).m_link.Counts().n[LINK_SUSPECT], counted + 1);
     ASSERT_NE(Frame()->m_pHistoryPanes, nullptr);
     EXPECT_EQ(Frame()->m_pHistoryPanes->Health()->State(nobrel::history::kMainCurrent).level,
               nobrel::history::Level::Suspect);
@@ -91,7 +91,7 @@ TEST_F(History, ASuspectValueIsLoggedAsItCameCountedAndNeverScaledTo)
 
     update(312);
     update(329206); // suspect anew after a plausible line
-    EXPECT_EQ(Doc()->m_link.Counts().n[LINK_SUSPECT], counted + 2);
+    EXPECT_EQ(Inside(*Doc()).m_link.Counts().n[LINK_SUSPECT], counted + 2);
     EXPECT_EQ(Frame()->m_pHistoryPanes->Health()->State(nobrel::history::kMainCurrent).level,
               nobrel::history::Level::Suspect);
     update(312);

@@ -16,12 +16,12 @@ protected:
     {
         AppTest::SetUp();
         Pht().SetImages(phtsim::ImageStore::Generated(3));
-        m_nSavedCount = Doc()->m_telemetry.nImagesAvailable;
+        m_nSavedCount = Inside(*Doc()).m_telemetry.nImagesAvailable;
     }
     void TearDown() override
     {
         nobrel::platform::ResetClock();
-        Doc()->m_telemetry.nImagesAvailable = m_nSavedCount;
+        Inside(*Doc()).m_telemetry.nImagesAvailable = m_nSavedCount;
     }
     // Runs the command; the request dialog gets the number typed.
     static int Request(const char* number, int* pDialogs = nullptr)
@@ -48,14 +48,14 @@ protected:
 
 TEST_F(ImageRequest, NoImagesReportedMeansNoDialog)
 {
-    Doc()->m_telemetry.nImagesAvailable = 0;
+    Inside(*Doc()).m_telemetry.nImagesAvailable = 0;
     EXPECT_EQ(Request("0"), 0);
     EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>({{"No Images to Download", "No Image", MB_ICONERROR, false}}));
 }
 
 TEST_F(ImageRequest, NumbersOutsideTheRangeOrTheCountAreRefused)
 {
-    Doc()->m_telemetry.nImagesAvailable = 3;
+    Inside(*Doc()).m_telemetry.nImagesAvailable = 3;
     struct Case {
         const char* number;
         std::vector<std::string> captions;
@@ -73,7 +73,7 @@ TEST_F(ImageRequest, NumbersOutsideTheRangeOrTheCountAreRefused)
 
 TEST_F(ImageRequest, CancelSendsNothing)
 {
-    Doc()->m_telemetry.nImagesAvailable = 3;
+    Inside(*Doc()).m_telemetry.nImagesAvailable = 3;
     Pht().ClearReceived();
     DialogAnswers answers([](CDialog& dlg) {
         nobrel::platform::ClickButton(dlg, IDCANCEL);
@@ -87,7 +87,7 @@ TEST_F(ImageRequest, CancelSendsNothing)
 TEST_F(ImageRequest, WholeImageThroughTheMenu)
 {
     SendTelemetry({phtsim::ImagesAvailableFrame(3)});
-    ASSERT_EQ(Doc()->m_telemetry.nImagesAvailable, 3);
+    ASSERT_EQ(Inside(*Doc()).m_telemetry.nImagesAvailable, 3);
     nobrel::platform::SetTestClock(2'000'000'000, 20.0);
     const std::string path = TempPath("menu.raw");
     FileAnswers files([&](CFileDialog& dlg) {
@@ -105,7 +105,7 @@ TEST_F(ImageRequest, WholeImageThroughTheMenu)
 
 TEST_F(ImageRequest, CancelledFileChoiceIsNoImage)
 {
-    Doc()->m_telemetry.nImagesAvailable = 3;
+    Inside(*Doc()).m_telemetry.nImagesAvailable = 3;
     nobrel::platform::SetTestClock(2'000'000'000, 20.0);
     FileAnswers files([](CFileDialog&) { return INT_PTR{IDCANCEL}; });
     Request("1");

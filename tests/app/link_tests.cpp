@@ -39,13 +39,13 @@ std::string PaneTip()
 
 std::size_t LogLines()
 {
-    const std::string log = ReadFile(Doc()->m_strLogFile.str());
+    const std::string log = ReadFile(Inside(*Doc()).m_strLogFile.str());
     return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
 }
 
 DWORD Counted(LinkCounter counter)
 {
-    return Doc()->m_link.Counts().n[counter];
+    return Inside(*Doc()).m_link.Counts().n[counter];
 }
 
 // The station on a line behind a by-id style link for the test's length.
@@ -55,7 +55,7 @@ protected:
     {
         AppTest::SetUp();
         MoveTo(m_line.Path());
-        ASSERT_NE(Doc()->m_hComm, INVALID_HANDLE_VALUE);
+        ASSERT_NE(Inside(*Doc()).m_hComm, INVALID_HANDLE_VALUE);
         m_boxes.Clear();
     }
     void TearDown() override { UsePhtsimPort(); }
@@ -106,25 +106,25 @@ TEST_F(WindowLink, AReplugIsToldOnceShownInThePaneAndLoggedAgainWithinThreeSecon
 TEST_F(WindowLink, NothingIsTriedWhileTheCommunicationsDialogHasThePort)
 {
     m_line.Pull();
-    ASSERT_TRUE(PumpUntil([&] { return Doc()->m_link.State() == LINK_WAITING; }, 3s));
+    ASSERT_TRUE(PumpUntil([&] { return Inside(*Doc()).m_link.State() == LINK_WAITING; }, 3s));
     DialogAnswers answers([&](CDialog& dlg) {
         m_line.PlugIn(); // while the dialog is open
         PumpFor(2500ms); // the frame's once-a-second timer runs meanwhile
-        EXPECT_EQ(Doc()->m_hComm, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(Doc()->m_bReaderRun, 0);
+        EXPECT_EQ(Inside(*Doc()).m_hComm, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Inside(*Doc()).m_bReaderRun, 0);
         nobrel::platform::ClickButton(dlg, IDCANCEL);
         return INT_PTR{IDCANCEL};
     });
     Frame()->ExecuteCommand(ID_EDIT_COMMUNICATIONS);
-    EXPECT_NE(Doc()->m_hComm, INVALID_HANDLE_VALUE); // reopened by the command itself
-    EXPECT_EQ(Doc()->m_link.State(), LINK_OPEN);
+    EXPECT_NE(Inside(*Doc()).m_hComm, INVALID_HANDLE_VALUE); // reopened by the command itself
+    EXPECT_EQ(Inside(*Doc()).m_link.State(), LINK_OPEN);
     EXPECT_EQ(m_boxes.Count(), 1u);
 }
 
 // Each counter against a known stream, through the real reader and view.
 TEST_F(AppTest, EachCounterCountsAKnownStream)
 {
-    const LinkCounts before = Doc()->m_link.Counts();
+    const LinkCounts before = Inside(*Doc()).m_link.Counts();
     SendTelemetry({phtsim::MainVoltageFrame(7421),
                    phtsim::ResetCountFrame(2),     // decoded
                    {0x05, 0x02, 0x00, 0x20, 0x01}, // kind 32: unknown
@@ -133,7 +133,7 @@ TEST_F(AppTest, EachCounterCountsAKnownStream)
                    {0x41, 0x42},                   // stray bytes
                    phtsim::UptimeFrame(std::string("001:02:03:04"))});
     ASSERT_TRUE(PumpUntil([&] { return Counted(LINK_UPTIME) > before.n[LINK_UPTIME]; }));
-    const LinkCounts after = Doc()->m_link.Counts();
+    const LinkCounts after = Inside(*Doc()).m_link.Counts();
     const DWORD expected[LINK_COUNTERS] = {2, 1, 2, 1, 1, 1, 0};
     for (int c = 0; c < LINK_COUNTERS; ++c)
         EXPECT_EQ(after.n[c] - before.n[c], expected[c]) << "counter " << c;
@@ -141,8 +141,9 @@ TEST_F(AppTest, EachCounterCountsAKnownStream)
     // The headless status line and the Health panel's rows tell the same.
     const std::string line = nobrel::app::StatusLine(nobrel::app::StatusFields(Doc()));
     EXPECT_NE(line.find(" " + std::to_string(after.n[LINK_TELEMETRY]) + " frames, "), std::string::npos) << line;
-    EXPECT_NE(line.find(", line " + Doc()->m_link.ShortName() + " open, " + std::to_string(after.n[LINK_UPTIME]) +
-                        " uptime frames, " + std::to_string(after.n[LINK_STRAY]) + " stray bytes, "),
+    EXPECT_NE(line.find(", line " + Inside(*Doc()).m_link.ShortName() + " open, " +
+                        std::to_string(after.n[LINK_UPTIME]) + " uptime frames, " +
+                        std::to_string(after.n[LINK_STRAY]) + " stray bytes, "),
               std::string::npos)
         << line;
     Frame()->OnTimer(1); // the frame's once-a-second look at the line

@@ -52,7 +52,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 TEST_F(Save, NeverWritesOverAFileThatHoldsData)
 {
     SendTelemetry({phtsim::KorvexBootFrame(4)});
-    const std::string log = Doc()->m_strLogFile.str();
+    const std::string log = Inside(*Doc()).m_strLogFile.str();
     ASSERT_TRUE(PumpUntil([&] { return !ReadFile(log).empty(); })) << "no log line in " << log;
     std::string image(512, '\0');
     for (std::size_t i = 0; i < image.size(); ++i)

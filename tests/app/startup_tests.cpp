@@ -11,7 +11,7 @@ TEST(Startup, BoxesDialogAndReaderComeInTheOrderOfConstruction)
     const std::vector<std::string> expected = {"box:Port Unavailable", "box:Please Enter User Data",
                                                "file:New Telemetery File", "end+reader+shown"};
     EXPECT_EQ(g_startupEvents, expected);
-    EXPECT_EQ(Doc()->m_strLogFile, g_startupLog.c_str());
+    EXPECT_EQ(Inside(*Doc()).m_strLogFile, g_startupLog.c_str());
 }
 
 // Nothing stored in [Window]: the size the window has always opened at.

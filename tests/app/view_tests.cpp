@@ -112,12 +112,12 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_saved = Doc()->m_telemetry;
+        m_saved = Inside(*Doc()).m_telemetry;
         m_nSavedHeight = View()->m_nLineHeight;
     }
     void TearDown() override
     {
-        Doc()->m_telemetry = m_saved;
+        Inside(*Doc()).m_telemetry = m_saved;
         View()->m_nLineHeight = m_nSavedHeight;
     }
     std::vector<RecordingDC::Item> Draw(int nLineHeight)
@@ -159,7 +159,7 @@ TEST_F(ViewTest, RulesAndTextsLieOnMultiplesOfTheLineHeight)
 
 TEST_F(ViewTest, SevenLinesCharacterForCharacter)
 {
-    Doc()->m_telemetry = KnownRecord();
+    Inside(*Doc()).m_telemetry = KnownRecord();
     std::vector<std::string> texts;
     for (const auto& item : Draw(16))
         if (!item.rule)
@@ -181,8 +181,8 @@ TEST_F(ViewTest, UptimeIsDrawnAsReceived)
 {
     Pht().Send(phtsim::UptimeFrame(std::string("123:04:05:06")));
     ASSERT_TRUE(PumpUntil([] {
-        CSingleLock lock(&Doc()->m_csRx, TRUE);
-        return Doc()->m_strUptime == "123:04:05:06";
+        CSingleLock lock(&Inside(*Doc()).m_csRx, TRUE);
+        return Inside(*Doc()).m_strUptime == "123:04:05:06";
     }));
     EXPECT_EQ(Draw(16).back().text, "123:04:05:06");
 }
@@ -190,19 +190,19 @@ TEST_F(ViewTest, UptimeIsDrawnAsReceived)
 TEST_F(ViewTest, UptimeBytesAreDrawnOneCharacterEach)
 {
     const CString strUptime("123:04:\xE9\xFF:06\x7F");
-    Doc()->m_csRx.Lock();
-    const CString strSaved = Doc()->m_strUptime;
-    Doc()->m_strUptime = strUptime;
-    Doc()->m_csRx.Unlock();
+    Inside(*Doc()).m_csRx.Lock();
+    const CString strSaved = Inside(*Doc()).m_strUptime;
+    Inside(*Doc()).m_strUptime = strUptime;
+    Inside(*Doc()).m_csRx.Unlock();
     TextCapture device;
     {
         QPainter painter(&device);
         CDC dc(&painter);
         View()->OnDraw(&dc);
     }
-    Doc()->m_csRx.Lock();
-    Doc()->m_strUptime = strSaved;
-    Doc()->m_csRx.Unlock();
+    Inside(*Doc()).m_csRx.Lock();
+    Inside(*Doc()).m_strUptime = strSaved;
+    Inside(*Doc()).m_csRx.Unlock();
     ASSERT_FALSE(device.Texts().empty());
     EXPECT_EQ(device.Texts().back(), QString::fromLatin1(strUptime, strUptime.GetLength()));
 }
@@ -241,16 +241,16 @@ TEST_F(ViewTest, WiderWindowLengthensTheRules)
 TEST_F(ViewTest, OneRedrawAndOneLogLinePerTickWithNewTelemetry)
 {
     View()->KillTimer(1); // the test ticks by hand
-    const std::string log = Doc()->m_strLogFile.str();
-    Doc()->m_bNewTelemetry = 0;
+    const std::string log = Inside(*Doc()).m_strLogFile.str();
+    Inside(*Doc()).m_bNewTelemetry = 0;
     const std::string before = ReadFile(log);
     View()->OnTimer(1);
     EXPECT_EQ(ReadFile(log), before); // no new telemetry: nothing written
 
     SendTelemetry({phtsim::MainVoltageFrame(7000), phtsim::MainCurrentFrame(250)});
-    EXPECT_EQ(Doc()->m_bNewTelemetry, 1);
+    EXPECT_EQ(Inside(*Doc()).m_bNewTelemetry, 1);
     View()->OnTimer(1);
-    EXPECT_EQ(Doc()->m_bNewTelemetry, 0);
+    EXPECT_EQ(Inside(*Doc()).m_bNewTelemetry, 0);
     const std::string after = ReadFile(log);
     ASSERT_GT(after.size(), before.size());
     std::string added = after.substr(before.size());
@@ -273,7 +273,7 @@ TEST_F(ViewTest, OneRedrawAndOneLogLinePerTickWithNewTelemetry)
 // background, its text without a light box behind it, and its rules.
 TEST_F(ViewTest, ADarkPaletteDrawsBackgroundTextAndRulesInItsColours)
 {
-    Doc()->m_telemetry = KnownRecord();
+    Inside(*Doc()).m_telemetry = KnownRecord();
     QWidget* pWidget = View()->GetWidget();
     const QColor base(0x1e, 0x20, 0x24), text(0xf0, 0xf0, 0xf0);
     QPalette dark = pWidget->palette();

@@ -250,28 +250,28 @@ TEST_F(Window, ViewMenuShowsAndHidesTheBarsWithCheckMarks)
 TEST_F(Window, FileNewTwiceAsksForTheLogEachTimeAndKeepsOneReader)
 {
     const int threads = CountThreads();
-    CWinThread* pReader = Doc()->m_pReaderThread;
+    CWinThread* pReader = Inside(*Doc()).m_pReaderThread;
     int asked = 0;
     FileAnswers files([&](CFileDialog& dlg) {
         EXPECT_EQ(dlg.GetTitle(), "New Telemetery File");
         ++asked;
         return INT_PTR{IDCANCEL};
     });
-    const CString log = Doc()->m_strLogFile;
+    const CString log = Inside(*Doc()).m_strLogFile;
     Frame()->ExecuteCommand(ID_FILE_NEW);
     Frame()->ExecuteCommand(ID_FILE_NEW);
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(Doc()->m_strLogFile, log); // Cancel keeps the log
-    EXPECT_EQ(Doc()->m_pReaderThread, pReader);
+    EXPECT_EQ(Inside(*Doc()).m_strLogFile, log); // Cancel keeps the log
+    EXPECT_EQ(Inside(*Doc()).m_pReaderThread, pReader);
     EXPECT_EQ(CountThreads(), threads);
 }
 
 TEST_F(Window, UnusedUserMessageHasNoEffect)
 {
-    const TelemetryRecord before = Doc()->m_telemetry;
+    const TelemetryRecord before = Inside(*Doc()).m_telemetry;
     ASSERT_TRUE(PostMessageA(Frame()->GetSafeHwnd(), WM_USER + 2, 0, 0));
     PumpFor(50ms);
-    EXPECT_EQ(std::memcmp(&before, &Doc()->m_telemetry, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&before, &Inside(*Doc()).m_telemetry, sizeof before), 0);
 }
 
 TEST_F(Window, PrintingToAFileProducesAPage)
@@ -297,8 +297,8 @@ TEST_F(Window, PrintPreviewDoesNotSwallowAHandoff)
     Frame()->ExecuteCommand(ID_FILE_PRINT_PREVIEW);
     nobrel::platform::SetPrintDialogHandler(previous);
     EXPECT_EQ(previews, 1);
-    EXPECT_EQ(Doc()->m_telemetry.nMainVoltage, 8123);
-    EXPECT_EQ(Doc()->m_bFramePending, 0);
+    EXPECT_EQ(Inside(*Doc()).m_telemetry.nMainVoltage, 8123);
+    EXPECT_EQ(Inside(*Doc()).m_bFramePending, 0);
 }
 
 // Help > Nobrel Help opens the user's guide, every section of it, and F1 the same window again.

@@ -71,7 +71,7 @@ protected:
     {
         DWORD dwErrors = 0;
         COMSTAT stat{};
-        return ClearCommError(m_pDoc->m_hComm, &dwErrors, &stat) ? stat.cbInQue : 0;
+        return ClearCommError(Inside(*m_pDoc).m_hComm, &dwErrors, &stat) ? stat.cbInQue : 0;
     }
 
     Bytes FileBytes() const
@@ -101,10 +101,10 @@ protected:
     void ExpectLineGivenBack()
     {
         DCB dcb{};
-        GetCommState(m_pDoc->m_hComm, &dcb);
-        EXPECT_EQ(dcb.BaudRate, m_pDoc->m_dcb.BaudRate);
-        EXPECT_EQ(m_pDoc->m_bReaderRun, 1);
-        EXPECT_NE(m_pDoc->m_pReaderThread, nullptr);
+        GetCommState(Inside(*m_pDoc).m_hComm, &dcb);
+        EXPECT_EQ(dcb.BaudRate, Inside(*m_pDoc).m_dcb.BaudRate);
+        EXPECT_EQ(Inside(*m_pDoc).m_bReaderRun, 1);
+        EXPECT_NE(Inside(*m_pDoc).m_pReaderThread, nullptr);
     }
     Bytes Source(int n) const { return m_pht->ImageBytes(static_cast<std::uint8_t>(n)); }
     void SetFaults(const phtsim::ImageFaults& faults, BYTE accept = 0x00)
@@ -301,7 +301,7 @@ TEST_F(Transfer, BlocksComeAt57600BaudIntoTheRawFileTheSaveDialogAskedFor)
         // Window messages are next processed with the first block stored.
         QTimer::singleShot(0, [&] {
             DCB dcb{};
-            GetCommState(m_pDoc->m_hComm, &dcb);
+            GetCommState(Inside(*m_pDoc).m_hComm, &dcb);
             nBaud = dcb.BaudRate;
         });
         dlg.SetResultPath(m_file.c_str());
@@ -380,10 +380,10 @@ TEST_F(Transfer, AnswerTwoSecondsAfterTheNumberIsTooLate)
 TEST_F(Transfer, FailedReadIsReportedAndTheExchangeGoesOn)
 {
     m_pDoc->StopReader();
-    CloseHandle(m_pDoc->m_hComm);
+    CloseHandle(Inside(*m_pDoc).m_hComm);
     auto line = std::make_shared<nobrel::platform::ScriptedLine>();
-    m_pDoc->m_hComm = nobrel::platform::OpenScriptedPort(line);
-    ASSERT_NE(m_pDoc->m_hComm, INVALID_HANDLE_VALUE);
+    Inside(*m_pDoc).m_hComm = nobrel::platform::OpenScriptedPort(line);
+    ASSERT_NE(Inside(*m_pDoc).m_hComm, INVALID_HANDLE_VALUE);
     // The clock stands still while the drain reads: running, however fast, it
     // may pass the read's 5 ms between taking the byte and looking again, and
     // the read ends well before the line goes.
@@ -410,7 +410,7 @@ TEST_F(Transfer, FailedReadIsReportedAndTheExchangeGoesOn)
 
 TEST_F(Transfer, RequestAndNumberGoAtTheDocumentSpeedAndEveryAcknowledgementAt57600)
 {
-    const DWORD nDocument = m_pDoc->m_dcb.BaudRate;
+    const DWORD nDocument = Inside(*m_pDoc).m_dcb.BaudRate;
     ASSERT_NE(nDocument, 57600u);
     EXPECT_TRUE(m_pDoc->RetrieveImage(1));
     const Bytes sent = Sent();

@@ -5,6 +5,7 @@
 #include "message_boxes.h"
 #include "settings_file.h"
 
+#include "core_inside.h"
 #include "main_frame.h"
 #include "nobrel_app.h"
 #include "nobrel_doc.h"

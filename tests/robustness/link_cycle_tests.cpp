@@ -20,7 +20,7 @@ protected:
         StationTest::SetUp();
         nobrel::platform::SetTestClock(2'000'000'000, 20.0);
         OpenStation(m_line.Path(), "[Link]\nReconnectSeconds=1\n");
-        ASSERT_EQ(m_pDoc->m_bPortReady, 1);
+        ASSERT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
         m_pDoc->StartReader();
     }
     // The frame's timer, at every turn of the loop.
@@ -28,7 +28,7 @@ protected:
     {
         return nobrel::test::PumpUntil([&] {
             m_pDoc->KeepLineUp();
-            return m_pDoc->m_link.State() == state;
+            return Inside(*m_pDoc).m_link.State() == state;
         });
     }
     void Cycle(int n)

@@ -18,7 +18,8 @@ namespace {
 bool ShowVoltage(std::int32_t millivolts)
 {
     Pht().Send(phtsim::MainVoltageFrame(millivolts));
-    return PumpUntil([&] { return Doc()->m_telemetry.nMainVoltage == millivolts && Doc()->m_bNewTelemetry == 0; });
+    return PumpUntil(
+        [&] { return Inside(*Doc()).m_telemetry.nMainVoltage == millivolts && Inside(*Doc()).m_bNewTelemetry == 0; });
 }
 
 std::string LogText()
@@ -31,8 +32,8 @@ std::string LogText()
 
 TEST(TelemetryLog, UnwritableLogIsReportedOnceAndTheDisplayGoesOn)
 {
-    ASSERT_EQ(Doc()->m_strLogFile, LogPath().c_str());
-    ASSERT_EQ(Doc()->m_bReaderRun, 1);
+    ASSERT_EQ(Inside(*Doc()).m_strLogFile, LogPath().c_str());
+    ASSERT_EQ(Inside(*Doc()).m_bReaderRun, 1);
     MessageBoxes boxes;
     ASSERT_TRUE(ShowVoltage(7001));
     ASSERT_TRUE(PumpUntil([&] { return boxes.Count() >= 1; }));

@@ -143,14 +143,14 @@ TEST_F(Noise, EveryFrameAfterAResynchronisationIsDecoded)
     // second that ticks over between two bytes of one frame: bytes alone decide.
     nobrel::platform::SetTestClock(1'000'000'000, 0.01);
     OpenStation();
-    ASSERT_EQ(m_pDoc->m_bPortReady, 1);
+    ASSERT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
     m_pDoc->StartReader();
     m_pht->Play(pass.Script());
 
     auto uptime = [&] {
-        m_pDoc->m_csRx.Lock();
-        const CString s = m_pDoc->m_strUptime;
-        m_pDoc->m_csRx.Unlock();
+        Inside(*m_pDoc).m_csRx.Lock();
+        const CString s = Inside(*m_pDoc).m_strUptime;
+        Inside(*m_pDoc).m_csRx.Unlock();
         return s;
     };
     // The uptime frame is the last item: once it is in, the reader has taken everything.

@@ -18,7 +18,7 @@ protected:
     {
         StationTest::SetUp();
         OpenStation();
-        ASSERT_EQ(m_pDoc->m_bPortReady, 1);
+        ASSERT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
     }
 
     // One start and stop with the reader caught in the given state.
@@ -32,9 +32,9 @@ protected:
             break;
         case Caught::WaitingForAcknowledgement:
             m_pht->Send({0x41});
-            for (int i = 0; i < 2000 && m_pDoc->m_bFramePending != 1; ++i)
+            for (int i = 0; i < 2000 && Inside(*m_pDoc).m_bFramePending != 1; ++i)
                 Sleep(1);
-            ASSERT_EQ(m_pDoc->m_bFramePending, 1);
+            ASSERT_EQ(Inside(*m_pDoc).m_bFramePending, 1);
             break;
         case Caught::InABlockedRead:
             m_pht->Send({0x55}); // the 22-byte read that follows gets nothing
@@ -47,9 +47,9 @@ protected:
             break;
         }
         m_pDoc->StopReader();
-        ASSERT_EQ(m_pDoc->m_pReaderThread, nullptr);
+        ASSERT_EQ(Inside(*m_pDoc).m_pReaderThread, nullptr);
         // The port is the caller's now: a lead byte the reader had no time to take is not left to the next.
-        PurgeComm(m_pDoc->m_hComm, PURGE_RXCLEAR);
+        PurgeComm(Inside(*m_pDoc).m_hComm, PURGE_RXCLEAR);
         if (state == Caught::WaitingForAcknowledgement) { // posted before the stop, taken after it
             ASSERT_TRUE(WaitForHandoffs(before + 1));
         }
@@ -79,6 +79,6 @@ TEST_F(ReaderCycles, AThousandStopsAndStartsLeaveNothingBehind)
     EXPECT_EQ(std::count(taken.begin(), taken.end(), nobrel::test::Handoff{WM_DOWNLINK_RAW, {0x41}}), 250);
     EXPECT_EQ(std::count(taken.begin(), taken.end(), nobrel::test::Handoff{WM_DOWNLINK_TELEMETRY, {14, 7}}), 250);
     EXPECT_EQ(m_boxes.Count(), 0u);
-    EXPECT_EQ(m_pDoc->m_strUptime, "Uptime is <unknown>"); // the blocked reads were abandoned, not completed
+    EXPECT_EQ(Inside(*m_pDoc).m_strUptime, "Uptime is <unknown>"); // the blocked reads were abandoned, not completed
     EXPECT_EQ(nobrel::test::MeasureFootprint(), start);
 }

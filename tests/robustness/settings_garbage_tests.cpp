@@ -2,7 +2,6 @@
 // defaults where a value is garbage, and the station works on.
 #include "station_fixture.h"
 
-#include "app.h"
 #include "comm_settings_values.h"
 
 #include "phtsim/frames.h"
@@ -66,9 +65,9 @@ protected:
     void Open()
     {
         m_boxes.Clear();
-        m_pDoc = new CNobrelDoc;
-        m_consumer = std::make_unique<nobrel::test::HandoffConsumer>(*m_pDoc);
-        AfxGetApp()->m_pMainWnd = m_consumer.get();
+        m_pDoc = new nobrel::test::TestStation;
+        m_consumer = std::make_unique<nobrel::test::HandoffConsumer>(m_pDoc->Core());
+        m_pDoc->SetWindow(m_consumer->Window());
     }
 };
 
@@ -85,15 +84,15 @@ TEST_F(GarbageSettings, RandomBytesGiveTheFirstRunDefaultsWhichAreThenWrittenAnd
         Open();
         ASSERT_GE(m_boxes.Count(), 1u);
         EXPECT_EQ(m_boxes.Shown()[0], kNoRegistryData);
-        EXPECT_EQ(m_pDoc->m_strPort, "COM1");
-        EXPECT_TRUE(SameDcb(m_pDoc->m_dcb, firstRun));
+        EXPECT_EQ(Inside(*m_pDoc).m_strPort, "COM1");
+        EXPECT_TRUE(SameDcb(Inside(*m_pDoc).m_dcb, firstRun));
         CloseStation(); // writes the defaults into what the garbage left
 
         Open();
         EXPECT_TRUE(m_boxes.Count() == 0 || m_boxes.Shown()[0] != kNoRegistryData);
-        EXPECT_EQ(m_pDoc->m_strPort, "COM1");
-        EXPECT_TRUE(SameDcb(m_pDoc->m_dcb, firstRun));
-        EXPECT_EQ(m_pDoc->m_bSettingsDirty, 0);
+        EXPECT_EQ(Inside(*m_pDoc).m_strPort, "COM1");
+        EXPECT_TRUE(SameDcb(Inside(*m_pDoc).m_dcb, firstRun));
+        EXPECT_EQ(Inside(*m_pDoc).m_bSettingsDirty, 0);
         CloseStation();
     }
 }
@@ -103,7 +102,7 @@ TEST_F(GarbageSettings, HandEditedBadValuesReadAsTheirDefaultsAndTheStationRuns)
     const std::string port = "[Communications]\nPort=" + m_pht->SlavePath() + "\n";
     nobrel::test::WriteSettings(port);
     Open();
-    const DCB defaults = m_pDoc->m_dcb; // a stored port, no values: each value's default
+    const DCB defaults = Inside(*m_pDoc).m_dcb; // a stored port, no values: each value's default
     CloseStation();
 
     std::string edited = port;
@@ -111,9 +110,9 @@ TEST_F(GarbageSettings, HandEditedBadValuesReadAsTheirDefaultsAndTheStationRuns)
         edited += std::string(kDcbValueNames[i]) + "=" + kBadValues[i % std::size(kBadValues)] + "\n";
     nobrel::test::WriteSettings(edited + "[User]\nCallSign=\xff\nUTCOffset=eleven\n");
     Open();
-    EXPECT_TRUE(SameDcb(m_pDoc->m_dcb, defaults));
+    EXPECT_TRUE(SameDcb(Inside(*m_pDoc).m_dcb, defaults));
     EXPECT_EQ(m_boxes.Count(), 0u);
-    ASSERT_EQ(m_pDoc->m_bPortReady, 1);
+    ASSERT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
 
     m_pDoc->StartReader();
     m_pht->Send(phtsim::ResetCountFrame(7)); // no byte of it is an XON or XOFF of these settings

@@ -29,7 +29,7 @@ protected:
     void Open(const std::string& strMore = "[Link]\nReconnectSeconds=1\n")
     {
         OpenStation(m_line.Path(), strMore);
-        ASSERT_EQ(m_pDoc->m_bPortReady, 1);
+        ASSERT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
         m_pDoc->StartReader();
     }
     bool KeepUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s)
@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(WaitForHandoffs(before + 1));
         EXPECT_EQ(m_consumer->m_handoffs.back(), (Handoff{WM_DOWNLINK_TELEMETRY, {14, nResets}}));
     }
-    LinkState State() const { return m_pDoc->m_link.State(); }
+    LinkState State() const { return Inside(*m_pDoc).m_link.State(); }
 
     nobrel::test::ReplugLine m_line;
 };
@@ -58,29 +58,29 @@ TEST_F(Link, AReplugGivesOneBoxAndTheLineComesBackUnderTheSameName)
 {
     nobrel::test::StderrCapture stderrText;
     Open();
-    const std::string first = m_pDoc->m_link.ShortName();
+    const std::string first = Inside(*m_pDoc).m_link.ShortName();
     EXPECT_EQ("/dev/" + first, std::filesystem::canonical(m_line.Path()).string()); // pts/N
     FrameGetsThrough(1);
 
     m_line.Pull();
     ASSERT_TRUE(KeepUntil([&] { return State() == LINK_WAITING && m_boxes.Count() == 1; })) << stderrText.Text();
-    const std::time_t since = m_pDoc->m_link.Since().GetTime();
+    const std::time_t since = Inside(*m_pDoc).m_link.Since().GetTime();
     EXPECT_LE(CTime::GetCurrentTime().GetTime() - since, 2); // the time of the loss, give or take a loaded second
     char clock[16];
     std::strftime(clock, sizeof clock, "%H:%M:%S", std::gmtime(&since));
-    EXPECT_EQ(m_pDoc->m_link.StateText(), std::string("waiting for the device since ") + clock + " UTC");
-    EXPECT_EQ(m_pDoc->m_link.PaneText(), first + " no line");
+    EXPECT_EQ(Inside(*m_pDoc).m_link.StateText(), std::string("waiting for the device since ") + clock + " UTC");
+    EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText(), first + " no line");
     // Tries every second of the clock, each one quiet.
     const CTime pulled = CTime::GetCurrentTime();
     ASSERT_TRUE(KeepUntil([&] { return CTime::GetCurrentTime() - pulled >= 4; }));
     EXPECT_EQ(State(), LINK_WAITING);
-    EXPECT_EQ(m_pDoc->m_link.Why(), "no such device");
+    EXPECT_EQ(Inside(*m_pDoc).m_link.Why(), "no such device");
 
     m_line.PlugIn();
     ASSERT_TRUE(KeepUntil([&] { return State() == LINK_OPEN; }));
     FrameGetsThrough(2);
-    EXPECT_NE(m_pDoc->m_link.ShortName(), first); // another device behind the same name
-    EXPECT_EQ(m_pDoc->m_link.Why(), "");
+    EXPECT_NE(Inside(*m_pDoc).m_link.ShortName(), first); // another device behind the same name
+    EXPECT_EQ(Inside(*m_pDoc).m_link.Why(), "");
 
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0],
@@ -117,12 +117,12 @@ TEST_F(Link, NoTriesWhenReconnectingIsOffOrACommandHasThePort)
     EXPECT_EQ(State(), LINK_WAITING);
 
     // With the reader stopped (as the commands that use the port stop it) nothing is tried either.
-    m_pDoc->m_link.m_nReconnectSeconds = 1;
+    Inside(*m_pDoc).m_link.m_nReconnectSeconds = 1;
     m_pDoc->StopReader();
-    const HANDLE hComm = m_pDoc->m_hComm;
+    const HANDLE hComm = Inside(*m_pDoc).m_hComm;
     ASSERT_TRUE(KeepUntil([&] { return CTime::GetCurrentTime() - back >= 8; }));
-    EXPECT_EQ(m_pDoc->m_hComm, hComm);
-    EXPECT_EQ(m_pDoc->m_pReaderThread, nullptr);
+    EXPECT_EQ(Inside(*m_pDoc).m_hComm, hComm);
+    EXPECT_EQ(Inside(*m_pDoc).m_pReaderThread, nullptr);
     m_pDoc->StartReader();
     ASSERT_TRUE(KeepUntil([&] { return State() == LINK_OPEN; }));
     FrameGetsThrough(4);
@@ -134,7 +134,7 @@ TEST_F(Link, ADeviceThatAppearsIsTakenWithoutWaitingForTheNextTry)
 {
     Open("[Link]\nReconnectSeconds=60\n");
     m_line.Pull();
-    ASSERT_TRUE(KeepUntil([&] { return State() == LINK_WAITING && m_pDoc->m_link.Why() == "no such device"; }));
+    ASSERT_TRUE(KeepUntil([&] { return State() == LINK_WAITING && Inside(*m_pDoc).m_link.Why() == "no such device"; }));
     const CTime missing = CTime::GetCurrentTime();
     m_line.PlugIn();
     ASSERT_TRUE(KeepUntil([&] { return State() == LINK_OPEN; }));
@@ -152,7 +152,7 @@ class ReconnectSettings : public nobrel::test::StationTest, public ::testing::Wi
 TEST_P(ReconnectSettings, ReadAsWrittenOrTheirDefault)
 {
     OpenStation(m_pht->SlavePath(), GetParam().text);
-    EXPECT_EQ(m_pDoc->m_link.m_nReconnectSeconds, GetParam().nSeconds);
+    EXPECT_EQ(Inside(*m_pDoc).m_link.m_nReconnectSeconds, GetParam().nSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReconnectSettings,
@@ -169,15 +169,15 @@ TEST_F(Link, APortMissingAtTheStartIsOpenedOnceItIsThere)
     nobrel::test::StderrCapture stderrText;
     m_line.Pull();
     OpenStation(m_line.Path(), "[Link]\nReconnectSeconds=1\n");
-    EXPECT_EQ(m_pDoc->m_bPortReady, 0);
+    EXPECT_EQ(Inside(*m_pDoc).m_bPortReady, 0);
     EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Port Unavailable"});
-    EXPECT_EQ(m_pDoc->m_link.PaneText(), "usb-PHT-if00-port0 no line");
+    EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText(), "usb-PHT-if00-port0 no line");
     m_pDoc->StartReader();
     const CTime start = CTime::GetCurrentTime();
     ASSERT_TRUE(KeepUntil([&] { return CTime::GetCurrentTime() - start >= 3; }));
     m_line.PlugIn();
     ASSERT_TRUE(KeepUntil([&] { return State() == LINK_OPEN; }));
-    EXPECT_EQ(m_pDoc->m_bPortReady, 1);
+    EXPECT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
     FrameGetsThrough(5);
     EXPECT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(stderrText.Count("nobrel: " + m_line.Path() + ": no such device\n"), 1u) << stderrText.Text();
@@ -198,10 +198,10 @@ TEST_F(Link, TheReaderCountsWhatItHears)
     ASSERT_TRUE(WaitForHandoffs(4));
     Sleep(100);
     pht.Send({0x05, 0x02}); // its length never completes: dropped a second later, its 0x02 then a stray byte
-    ASSERT_TRUE(PumpUntil([&] { return m_pDoc->m_link.Counts().n[LINK_SHORT] == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Inside(*m_pDoc).m_link.Counts().n[LINK_SHORT] == 2; }));
     pht.Send(uptime);
-    ASSERT_TRUE(PumpUntil([&] { return m_pDoc->m_link.Counts().n[LINK_UPTIME] == 2; }));
-    const LinkCounts counts = m_pDoc->m_link.Counts();
+    ASSERT_TRUE(PumpUntil([&] { return Inside(*m_pDoc).m_link.Counts().n[LINK_UPTIME] == 2; }));
+    const LinkCounts counts = Inside(*m_pDoc).m_link.Counts();
     EXPECT_EQ(counts.n[LINK_STRAY], 4u);
     EXPECT_EQ(counts.n[LINK_OVERSIZED], 1u);
     EXPECT_EQ(counts.n[LINK_SHORT], 2u);

@@ -23,13 +23,13 @@ protected:
     {
         StationTest::SetUp();
         OpenStation();
-        ASSERT_EQ(m_pDoc->m_bPortReady, 1);
+        ASSERT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
     }
     CString Uptime()
     {
-        m_pDoc->m_csRx.Lock();
-        CString s = m_pDoc->m_strUptime;
-        m_pDoc->m_csRx.Unlock();
+        Inside(*m_pDoc).m_csRx.Lock();
+        CString s = Inside(*m_pDoc).m_strUptime;
+        Inside(*m_pDoc).m_csRx.Unlock();
         return s;
     }
     std::vector<Handoff>& Handoffs() { return m_consumer->m_handoffs; }
@@ -38,7 +38,7 @@ protected:
     {
         DWORD dwErrors = 0;
         COMSTAT stat{};
-        return ClearCommError(m_pDoc->m_hComm, &dwErrors, &stat) ? stat.cbInQue : 0;
+        return ClearCommError(Inside(*m_pDoc).m_hComm, &dwErrors, &stat) ? stat.cbInQue : 0;
     }
 };
 
@@ -57,7 +57,7 @@ Handoff Telemetry(Bytes payload)
 // reader is told to stop, as StopReader would between that read and the hand-off.
 class StopInTheLengthRead : public nobrel::platform::LineCapture {
 public:
-    StopInTheLengthRead(CNobrelDoc& doc, phtsim::Terminal& pht) : m_doc(doc), m_pht(pht) {}
+    StopInTheLengthRead(nobrel::test::TestStation& doc, phtsim::Terminal& pht) : m_doc(doc), m_pht(pht) {}
     void OnReceived(const BYTE* data, std::size_t size, std::chrono::steady_clock::time_point) override
     {
         const Bytes chunk(data, data + size);
@@ -66,13 +66,13 @@ public:
             m_pht.WaitIdle();
             std::this_thread::sleep_for(50ms); // through the terminal into the device
         } else if (chunk == Bytes{0x41}) {
-            m_doc.m_bFramePending = 0;
-            m_doc.m_bReaderRun = 0;
+            Inside(m_doc).m_bFramePending = 0;
+            Inside(m_doc).m_bReaderRun = 0;
         }
     }
 
 private:
-    CNobrelDoc& m_doc;
+    nobrel::test::TestStation& m_doc;
     phtsim::Terminal& m_pht;
 };
 
@@ -110,9 +110,9 @@ private:
 TEST_F(Reader, SharesEachFrameOnceTheViewHasItAndNoStrayByte)
 {
     RecordingSink sink;
-    CNobrelDoc::s_pLineFrameSink = &sink;
+    nobrel::test::TestStation::s_pLineFrameSink = &sink;
     const std::unique_ptr<RecordingSink, void (*)(RecordingSink*)> unset(
-        &sink, [](RecordingSink*) { CNobrelDoc::s_pLineFrameSink = nullptr; });
+        &sink, [](RecordingSink*) { nobrel::test::TestStation::s_pLineFrameSink = nullptr; });
     m_consumer->m_bAutoAcknowledge = false;
     m_pDoc->StartReader();
     const auto before = std::chrono::system_clock::now();
@@ -231,13 +231,13 @@ TEST_F(Reader, FrameWithoutPayloadIsNotHandedOffOnceTheReaderIsStopped)
     m_pht->Send({0x05});
     ASSERT_TRUE(nobrel::test::PumpUntil([&] { return nobrel::platform::ClockReadings() > readings; }));
     m_pht->Send({0x00, 0x00});
-    const bool bStopped = nobrel::test::PumpUntil([&] { return m_pDoc->m_bReaderRun == 0; });
+    const bool bStopped = nobrel::test::PumpUntil([&] { return Inside(*m_pDoc).m_bReaderRun == 0; });
     m_pDoc->StopReader();
     nobrel::platform::SetLineCapture(nullptr);
     ASSERT_TRUE(bStopped);
     nobrel::test::PumpFor(50ms);
     EXPECT_TRUE(Handoffs().empty());
-    EXPECT_EQ(m_pDoc->m_bFramePending, 0);
+    EXPECT_EQ(Inside(*m_pDoc).m_bFramePending, 0);
 }
 
 TEST_F(Reader, UptimeTextIsTheLastThirteenBytesOfItsFrame)
@@ -291,11 +291,11 @@ TEST_F(Reader, StopWhileWaitingForAcknowledgementLeavesTheMessageToItsConsumer)
     m_pDoc->StartReader();
     m_pht->Send({0x33});
     // Not pumped: the hand-off is posted and waits in the queue.
-    for (int i = 0; i < 2000 && m_pDoc->m_bFramePending != 1; ++i)
+    for (int i = 0; i < 2000 && Inside(*m_pDoc).m_bFramePending != 1; ++i)
         Sleep(1);
-    ASSERT_EQ(m_pDoc->m_bFramePending, 1);
+    ASSERT_EQ(Inside(*m_pDoc).m_bFramePending, 1);
     m_pDoc->StopReader();
-    EXPECT_EQ(m_pDoc->m_pReaderThread, nullptr);
+    EXPECT_EQ(Inside(*m_pDoc).m_pReaderThread, nullptr);
     EXPECT_TRUE(Handoffs().empty());
     ASSERT_TRUE(WaitForHandoffs(1));
     EXPECT_EQ(Handoffs().front(), Raw(0x33));
@@ -317,14 +317,14 @@ TEST_F(Reader, StartTwiceRunsOneReader)
 {
     const int before = nobrel::test::CountThreads();
     m_pDoc->StartReader();
-    CWinThread* first = m_pDoc->m_pReaderThread;
+    CWinThread* first = Inside(*m_pDoc).m_pReaderThread;
     m_pDoc->StartReader();
-    EXPECT_EQ(m_pDoc->m_pReaderThread, first);
+    EXPECT_EQ(Inside(*m_pDoc).m_pReaderThread, first);
     EXPECT_EQ(nobrel::test::CountThreads(), before + 1);
     m_pDoc->StopReader();
-    EXPECT_EQ(m_pDoc->m_bReaderRun, 0);
+    EXPECT_EQ(Inside(*m_pDoc).m_bReaderRun, 0);
     m_pDoc->StartReader();
-    EXPECT_NE(m_pDoc->m_pReaderThread, nullptr);
+    EXPECT_NE(Inside(*m_pDoc).m_pReaderThread, nullptr);
 }
 
 TEST_F(Reader, VanishedDeviceGivesOneErrorBoxAndACleanStop)

@@ -1,8 +1,6 @@
 // The serial settings in the settings file, and opening the port with them.
 #include "station_fixture.h"
 
-#include "app.h"
-
 #include <cstring>
 
 using nobrel::test::SettingsSection;
@@ -20,9 +18,9 @@ protected:
     // Builds the document on the settings file as the test left it.
     void Open()
     {
-        m_pDoc = new CNobrelDoc;
-        m_consumer = std::make_unique<nobrel::test::HandoffConsumer>(*m_pDoc);
-        AfxGetApp()->m_pMainWnd = m_consumer.get();
+        m_pDoc = new nobrel::test::TestStation;
+        m_consumer = std::make_unique<nobrel::test::HandoffConsumer>(m_pDoc->Core());
+        m_pDoc->SetWindow(m_consumer->Window());
     }
     std::string Port() const { return m_pht->SlavePath(); }
 };
@@ -34,10 +32,10 @@ TEST_F(Settings, FirstRunInstallsDefaultsAndWritesThemOnClose)
     Open();
     ASSERT_GE(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0], kNoRegistryData);
-    EXPECT_EQ(m_pDoc->m_strPort, "COM1");
-    EXPECT_EQ(m_pDoc->m_bSettingsDirty, 1);
+    EXPECT_EQ(Inside(*m_pDoc).m_strPort, "COM1");
+    EXPECT_EQ(Inside(*m_pDoc).m_bSettingsDirty, 1);
     DWORD flags;
-    std::memcpy(&flags, reinterpret_cast<const BYTE*>(&m_pDoc->m_dcb) + 8, 4);
+    std::memcpy(&flags, reinterpret_cast<const BYTE*>(&Inside(*m_pDoc).m_dcb) + 8, 4);
     EXPECT_EQ(flags, 0x2015u);
     EXPECT_TRUE(SettingsSection("Communications").empty()); // nothing is written before the close
     CloseStation();
@@ -61,7 +59,7 @@ TEST_F(Settings, CloseWithoutChangeWritesNothing)
     const std::string before = nobrel::test::ReadSettings();
     Open();
     EXPECT_EQ(m_boxes.Count(), 0u);
-    EXPECT_EQ(m_pDoc->m_bPortReady, 1);
+    EXPECT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
     CloseStation();
     EXPECT_EQ(nobrel::test::ReadSettings(), before);
 }
@@ -84,8 +82,8 @@ TEST_F(Settings, StoredValuesAreReadThroughTheirWidths)
         nobrel::test::WriteSettings("[Communications]\nPort=NoSuchPort\n" + std::string(c.entries));
         Open();
         SCOPED_TRACE(c.entries);
-        c.check(m_pDoc->m_dcb);
-        EXPECT_EQ(m_pDoc->m_bSettingsDirty, 0);
+        c.check(Inside(*m_pDoc).m_dcb);
+        EXPECT_EQ(Inside(*m_pDoc).m_bSettingsDirty, 0);
         CloseStation();
     }
 }
@@ -94,7 +92,7 @@ TEST_F(Settings, EachMissingValueTakesItsDefault)
 {
     nobrel::test::WriteSettings("[Communications]\nPort=NoSuchPort\n");
     Open();
-    const DCB& d = m_pDoc->m_dcb;
+    const DCB& d = Inside(*m_pDoc).m_dcb;
     const struct {
         const char* member;
         long long read;
@@ -128,22 +126,22 @@ TEST_F(Settings, EachMissingValueTakesItsDefault)
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.read, row.expected) << row.member;
-    EXPECT_EQ(m_pDoc->m_bSettingsDirty, 0);
+    EXPECT_EQ(Inside(*m_pDoc).m_bSettingsDirty, 0);
 }
 
 TEST_F(Settings, ExtendedCharactersSurviveASaveAndLoad)
 {
     nobrel::test::WriteCommSettings(Port());
     Open();
-    m_pDoc->m_dcb.XonChar = static_cast<char>(0xFF);
-    m_pDoc->m_dcb.XoffChar = static_cast<char>(0x80);
-    m_pDoc->m_bSettingsDirty = 1;
+    Inside(*m_pDoc).m_dcb.XonChar = static_cast<char>(0xFF);
+    Inside(*m_pDoc).m_dcb.XoffChar = static_cast<char>(0x80);
+    Inside(*m_pDoc).m_bSettingsDirty = 1;
     CloseStation();
     EXPECT_EQ(SettingsSection("Communications")["XonChar"], "-1");
     EXPECT_EQ(SettingsSection("Communications")["XoffChar"], "-128");
     Open();
-    EXPECT_EQ(static_cast<BYTE>(m_pDoc->m_dcb.XonChar), 0xFF);
-    EXPECT_EQ(static_cast<BYTE>(m_pDoc->m_dcb.XoffChar), 0x80);
+    EXPECT_EQ(static_cast<BYTE>(Inside(*m_pDoc).m_dcb.XonChar), 0xFF);
+    EXPECT_EQ(static_cast<BYTE>(Inside(*m_pDoc).m_dcb.XoffChar), 0x80);
 }
 
 TEST_F(Settings, PortNamesThatOpenNothing)
@@ -164,12 +162,12 @@ TEST_F(Settings, PortNamesThatOpenNothing)
         nobrel::test::WriteSettings(c.settings);
         m_boxes.Clear();
         Open();
-        EXPECT_EQ(m_pDoc->m_strPort, c.port);
+        EXPECT_EQ(Inside(*m_pDoc).m_strPort, c.port);
         // COM1 may exist on a machine; the others never open.
         if (std::string(c.port) != "COM1") {
             EXPECT_EQ(m_boxes.Shown(), c.boxes);
-            EXPECT_EQ(m_pDoc->m_hComm, INVALID_HANDLE_VALUE);
-            EXPECT_EQ(m_pDoc->m_bPortReady, 0);
+            EXPECT_EQ(Inside(*m_pDoc).m_hComm, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(Inside(*m_pDoc).m_bPortReady, 0);
         } else {
             EXPECT_EQ(m_boxes.Shown().front(), c.boxes.front());
         }
@@ -185,8 +183,8 @@ TEST_F(Settings, RefusedLineSettingsAreReportedWithTheirErrorCode)
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0], (ShownBox{"Unable to set communications parameters!\n Error Code: 87",
                                             "Unable to set communications parameters", MB_ICONERROR, false}));
-    EXPECT_NE(m_pDoc->m_hComm, INVALID_HANDLE_VALUE); // the port stays open
-    EXPECT_EQ(m_pDoc->m_bPortReady, 0);
+    EXPECT_NE(Inside(*m_pDoc).m_hComm, INVALID_HANDLE_VALUE); // the port stays open
+    EXPECT_EQ(Inside(*m_pDoc).m_bPortReady, 0);
 }
 
 TEST_F(Settings, NullPortNameReloadsTheSettings)
@@ -194,6 +192,6 @@ TEST_F(Settings, NullPortNameReloadsTheSettings)
     nobrel::test::WriteSettings("[Communications]\nPort=NULL\n");
     Open();
     // Read twice, still "NULL": the second open fails like any other name.
-    EXPECT_EQ(m_pDoc->m_strPort, "NULL");
+    EXPECT_EQ(Inside(*m_pDoc).m_strPort, "NULL");
     EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>{kPortUnavailable});
 }

@@ -1,6 +1,5 @@
 #include "station_fixture.h"
 
-#include "app.h"
 #include "clock.h"
 
 namespace nobrel::test {
@@ -27,18 +26,17 @@ void StationTest::OpenStation(const std::string& strPort, const std::string& str
     WriteCommSettings(strPort);
     if (!strMoreSettings.empty())
         WriteSettings(ReadSettings() + strMoreSettings);
-    m_pDoc = new CNobrelDoc;
-    m_consumer = std::make_unique<HandoffConsumer>(*m_pDoc);
-    AfxGetApp()->m_pMainWnd = m_consumer.get();
+    m_pDoc = new TestStation;
+    m_consumer = std::make_unique<HandoffConsumer>(m_pDoc->Core());
+    m_pDoc->SetWindow(m_consumer->Window());
 }
 
 void StationTest::CloseStation()
 {
     if (m_pDoc) {
-        m_pDoc->OnCloseDocument(); // deletes the document
+        m_pDoc->OnCloseDocument(); // deletes the station
         m_pDoc = nullptr;
     }
-    AfxGetApp()->m_pMainWnd = nullptr;
     m_consumer.reset();
 }
 

@@ -1,13 +1,13 @@
-// A station document on a pseudo-terminal with phtsim at the far end, its
+// A station core on a pseudo-terminal with phtsim at the far end, its
 // hand-offs taken by a stand-in for the main window.
 #pragma once
 
 #include "event_pump.h"
 #include "handoff_consumer.h"
 #include "message_boxes.h"
-#include "nobrel_doc.h"
 #include "settings_file.h"
 #include "station_threads.h"
+#include "test_station.h"
 
 #include "phtsim/terminal.h"
 
@@ -32,7 +32,7 @@ protected:
 
     MessageBoxes m_boxes;
     std::unique_ptr<phtsim::Terminal> m_pht;
-    CNobrelDoc* m_pDoc = nullptr;
+    TestStation* m_pDoc = nullptr;
     std::unique_ptr<HandoffConsumer> m_consumer;
 };
 

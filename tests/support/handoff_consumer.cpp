@@ -1,27 +1,27 @@
 #include "handoff_consumer.h"
 
-#include <QWidget>
+#include "core_inside.h"
 
 namespace nobrel::test {
 
-HandoffConsumer::HandoffConsumer(CNobrelDoc& doc) : m_doc(doc)
+HandoffConsumer::HandoffConsumer(CStationCore& core) : m_core(core), m_hWnd(nobrel::platform::RegisterMessageSink(this))
 {
-    Attach(new QWidget);
 }
 
 HandoffConsumer::~HandoffConsumer()
 {
-    DestroyWindow();
+    nobrel::platform::UnregisterMessageSink(m_hWnd);
 }
 
-LRESULT HandoffConsumer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT HandoffConsumer::OnPostedMessage(UINT message, WPARAM, LPARAM)
 {
     if (message != WM_DOWNLINK_RAW && message != WM_DOWNLINK_TELEMETRY)
-        return CWnd::WindowProc(message, wParam, lParam);
-    m_doc.m_csRx.Lock();
-    const DWORD n = m_doc.m_nRxLength;
-    m_handoffs.push_back({message, std::vector<BYTE>(m_doc.m_rxBuffer, m_doc.m_rxBuffer + n)});
-    m_doc.m_csRx.Unlock();
+        return 0;
+    CoreInside inside = Inside(m_core);
+    inside.m_csRx.Lock();
+    const DWORD n = inside.m_nRxLength;
+    m_handoffs.push_back({message, std::vector<BYTE>(inside.m_rxBuffer, inside.m_rxBuffer + n)});
+    inside.m_csRx.Unlock();
     if (m_bAutoAcknowledge)
         Acknowledge();
     return 0;
@@ -29,7 +29,7 @@ LRESULT HandoffConsumer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void HandoffConsumer::Acknowledge()
 {
-    m_doc.m_bFramePending = 0;
+    Inside(m_core).m_bFramePending = 0;
 }
 
 } // namespace nobrel::test

@@ -2,8 +2,8 @@
 // would, records them, and acknowledges at once or only when told to.
 #pragma once
 
-#include "nobrel_doc.h"
-#include "wnd.h"
+#include "messages.h"
+#include "station_core.h"
 
 #include <vector>
 
@@ -15,12 +15,16 @@ struct Handoff {
     bool operator==(const Handoff&) const = default;
 };
 
-class HandoffConsumer : public CWnd {
+class HandoffConsumer : public nobrel::platform::MessageSink {
 public:
-    explicit HandoffConsumer(CNobrelDoc& doc);
+    explicit HandoffConsumer(CStationCore& core);
     ~HandoffConsumer() override;
+    HandoffConsumer(const HandoffConsumer&) = delete;
+    HandoffConsumer& operator=(const HandoffConsumer&) = delete;
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Where the reader posts.
+    HWND Window() const { return m_hWnd; }
 
     // Acknowledges the hand-off taken last (when acknowledging by hand).
     void Acknowledge();
@@ -28,7 +32,8 @@ public:
     std::vector<Handoff> m_handoffs;
 
 private:
-    CNobrelDoc& m_doc;
+    CStationCore& m_core;
+    HWND m_hWnd;
 };
 
 } // namespace nobrel::test

@@ -1,45 +1,51 @@
 #include "nobrel_doc.h"
 
+#include "app.h"
 #include "file_dialog.h"
+#include "image_transfer.h"
+#include "wnd.h"
 
-#include <climits>
-#include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// The log path is kept absolute so that nothing that changes the current
-// folder later moves the log.
-CString AbsolutePath(const CString& strPath)
-{
-    char cwd[PATH_MAX];
-    if (strPath.IsEmpty() || strPath[0] == '/' || !::getcwd(cwd, sizeof cwd))
-        return strPath;
-    return CString(cwd) + "/" + strPath;
-}
-
-} // namespace
 
 IMPLEMENT_DYNCREATE(CNobrelDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CNobrelDoc, CDocument)
 END_MESSAGE_MAP()
 
-CNobrelDoc::CNobrelDoc()
+CString CNobrelDoc::s_strNextLogFile;
+CLineFrameSink* CNobrelDoc::s_pLineFrameSink = nullptr;
+
+CNobrelDoc::CNobrelDoc() : m_pCore(std::make_unique<CStationCore>(AfxGetApp()->GetProfileStore(), s_pLineFrameSink))
 {
-    m_strUptime = "Uptime is <unknown>";
-    m_strLogFile = AbsolutePath("Default.tlm");
-    std::memset(&m_telemetry, 0, sizeof m_telemetry);
-    std::memset(&m_dcb, 0, sizeof m_dcb);
-    m_bSettingsDirty = 0;
-    m_bPortReady = 0;
-    LoadCommSettings();
-    m_link.m_nReconnectSeconds = ReadReconnectSeconds();
-    OpenCommPort();
+    m_pCore->SetLogFile("Default.tlm");
 }
 
 CNobrelDoc::~CNobrelDoc() = default;
+
+HWND StationWindow()
+{
+    CWnd* pMain = AfxGetMainWnd();
+    return pMain ? pMain->GetSafeHwnd() : nullptr;
+}
+
+void CNobrelDoc::StartReader()
+{
+    m_pCore->StartReader(StationWindow());
+}
+
+BOOL CNobrelDoc::RetrieveImage(int nImage)
+{
+    // The window that shows the document must not close under the transfer.
+    m_bImageTransfer = 1;
+    const BOOL bRetrieved = ::RetrieveImage(*m_pCore, StationWindow(), nImage, m_pImageListener);
+    m_bImageTransfer = 0;
+    return bRetrieved;
+}
+
+void CNobrelDoc::KeepLineUp()
+{
+    m_pCore->KeepLineUp(StationWindow());
+}
 
 void CNobrelDoc::Serialize(CArchive&)
 {
@@ -70,40 +76,24 @@ BOOL CNobrelDoc::OnSaveDocument(LPCSTR lpszPathName)
     return CDocument::OnSaveDocument(lpszPathName);
 }
 
-CString CNobrelDoc::s_strNextLogFile;
-CLineFrameSink* CNobrelDoc::s_pLineFrameSink = nullptr;
-
 BOOL CNobrelDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return FALSE;
     if (!s_strNextLogFile.IsEmpty()) {
-        m_strLogFile = AbsolutePath(s_strNextLogFile);
+        m_pCore->SetLogFile(s_strNextLogFile);
         s_strNextLogFile.Empty();
         return TRUE;
     }
     CFileDialog dlg(FALSE, "tlm", "Default.tlm", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr);
     dlg.m_ofn.lpstrTitle = "New Telemetery File";
     if (dlg.DoModal() == IDOK)
-        m_strLogFile = AbsolutePath(dlg.GetPathName());
+        m_pCore->SetLogFile(dlg.GetPathName());
     return TRUE;
 }
 
 void CNobrelDoc::OnCloseDocument()
 {
-    if (m_bSettingsDirty == 1) {
-        SaveCommSettings();
-        m_bSettingsDirty = 0;
-    }
-    StopReader();
-    if (m_hComm != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_hComm);
-        m_hComm = INVALID_HANDLE_VALUE;
-    }
+    m_pCore->Close();
     CDocument::OnCloseDocument();
-}
-
-HANDLE OpenStationPort(const CString& strPort)
-{
-    return CreateFileA(strPort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 }

@@ -1,0 +1,63 @@
+// The station document: the window's side of the station core. It builds
+// the core (the serial settings loaded and the port opened, with their
+// boxes, before the frame exists), asks for the telemetry log at each new
+// document, holds no data of its own, and closes the core when the window
+// closes. The Part-named operations forward to the core.
+#pragma once
+
+#include "docview.h"
+#include "station_core.h"
+
+#include <memory>
+
+namespace nobrel::image {
+class TransferListener;
+}
+class CLineFrameSink;
+
+class CNobrelDoc : public CDocument {
+    DECLARE_DYNCREATE(CNobrelDoc)
+
+public:
+    CNobrelDoc();
+    ~CNobrelDoc() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL OnNewDocument() override;
+    BOOL OnSaveDocument(LPCSTR lpszPathName) override;
+    void OnCloseDocument() override;
+
+    CStationCore& Core() { return *m_pCore; }
+    const CStationCore& Core() const { return *m_pCore; }
+
+    // The reader posts to the main window.
+    void StartReader();
+    void StopReader() { m_pCore->StopReader(); }
+    void LoadCommSettings() { m_pCore->LoadCommSettings(); }
+    void SaveCommSettings() { m_pCore->SaveCommSettings(); }
+    BOOL OpenCommPort() { return m_pCore->OpenCommPort(); }
+    void SetPortTimeouts() { m_pCore->SetPortTimeouts(); }
+    void KeepLineUp();
+    BOOL RetrieveImage(int nImage);
+
+    // Told of every block cycle of an image transfer (the image viewer); may be null.
+    nobrel::image::TransferListener* m_pImageListener = nullptr;
+    // 1 while RetrieveImage runs: the window that shows the document must not
+    // close (and free it) under the transfer.
+    BOOL m_bImageTransfer = 0;
+
+    // A log file given on the command line: the next new document takes it
+    // without asking (once).
+    static CString s_strNextLogFile;
+    // Takes every frame the reader hears, for sharing; set by the
+    // application before the first document and kept for the whole run.
+    static CLineFrameSink* s_pLineFrameSink;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<CStationCore> m_pCore;
+};
+
+// The main window's handle, where the reader posts; null before there is one.
+HWND StationWindow();

@@ -1,0 +1,12 @@
+// The test station's image transfer, for the tests that link the image library.
+#include "image_transfer.h"
+#include "test_station.h"
+
+namespace nobrel::test {
+
+BOOL TestStation::RetrieveImage(int nImage)
+{
+    return ::RetrieveImage(*m_pCore, m_hWnd, nImage, m_pImageListener);
+}
+
+} // namespace nobrel::test
