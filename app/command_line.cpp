@@ -1,7 +1,7 @@
 #include "command_line.h"
 
-#include "headless.h"
 #include "line_capture.h"
+#include "messages.h"
 
 #include <sys/stat.h>
 
@@ -323,8 +323,6 @@ BOOL BeginLineCapture(const CString& strPath, const CString& strLogFile)
 
 void ApplyStationOptions(const CNobrelCommandLineInfo& info)
 {
-    if (info.m_bHeadless)
-        nobrel::app::BeginHeadless(info.m_nStatusSeconds);
     if (!info.m_strCaptureFile.IsEmpty())
         BeginLineCapture(info.m_strCaptureFile, info.m_strLogFile);
 }

@@ -1,8 +1,8 @@
 // The command line: the class library's rules, plus the station's own options.
 #pragma once
 
-#include "app.h"
-#include "headless.h"
+#include "command_line_info.h"
+#include "status_line.h"
 
 #include <string>
 
@@ -62,10 +62,8 @@ void ReportCommandLineError(const std::string& strError);
 // The whole usage, for --help.
 std::string CommandLineUsage();
 
-// Starts the unattended mode and the line capture as the options ask; a
-// capture that is refused is reported in a message box. Called by
-// InitInstance after the framework has put up its message boxes and before
-// the document is built, where the unattended mode can take them over.
+// Starts the line capture as the options ask; a capture that is refused is
+// reported in a message box. Called before the station core is built.
 void ApplyStationOptions(const CNobrelCommandLineInfo& info);
 
 // Starts capturing the line into strPath, or says in a message box why not:

@@ -1,5 +1,4 @@
 #include "command_line.h"
-#include "headless.h"
 #include "image_options.h"
 #include "nobrel_app.h"
 #include "nobrel_resources.h"
@@ -9,8 +8,12 @@
 #include "app.h"
 #include "line_capture.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +24,21 @@ void ParseBeforeQt(int argc, char** argv, CNobrelCommandLineInfo& info)
     theApp.m_args.assign(argv + 1, argv + argc);
     theApp.ParseCommandLine(info);
     theApp.m_args.clear();
+}
+
+// nobrel --headless is nobreld: the one beside this program, else the one
+// on the PATH, with the same arguments.
+int StartUnattendedStation(char** argv)
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::string beside = (self.parent_path() / "nobreld").string();
+        ::execv(beside.c_str(), argv);
+    }
+    ::execvp("nobreld", argv);
+    std::fprintf(stderr, "nobrel: cannot start nobreld, the unattended station: %s\n", std::strerror(errno));
+    return 1;
 }
 
 } // namespace
@@ -47,7 +65,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> code = nobrel::app::RunShareCapture(early, argc, argv))
         return *code;
     if (early.m_bHeadless)
-        nobrel::app::UseOffscreenPlatform();
+        return StartUnattendedStation(argv);
     nobrel::app::CloseOnSignals();
     nobrel::res::RegisterResources();
     const int code = AfxWinMain(argc, argv);

@@ -1,7 +1,6 @@
 #include "main_frame.h"
 
 #include "command_line.h"
-#include "headless.h"
 #include "help_window.h"
 #include "history_panes.h"
 #include "image_viewer_host.h"
@@ -96,7 +95,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 void CMainFrame::RestoreMainPlace()
 {
     bool bMaximized = false;
-    if (nobrel::app::IsHeadless() || !nobrel::app::RestorePlace(kMainPlace, *GetWidget(), &bMaximized))
+    if (!nobrel::app::RestorePlace(kMainPlace, *GetWidget(), &bMaximized))
         return;
     if (CWinApp* pApp = AfxGetApp(); bMaximized && pApp->m_nCmdShow == SW_SHOWDEFAULT)
         pApp->m_nCmdShow = SW_SHOWMAXIMIZED;
@@ -104,7 +103,7 @@ void CMainFrame::RestoreMainPlace()
 
 void CMainFrame::SavePlaces() const
 {
-    if (nobrel::app::IsHeadless() || !IsWindowVisible())
+    if (!IsWindowVisible())
         return;
     nobrel::app::SavePlace(kMainPlace, *GetWidget());
     if (m_pHistoryPanes)

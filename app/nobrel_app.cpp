@@ -24,7 +24,7 @@ ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
 ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
-CNobrelApp::CNobrelApp() = default;
+CNobrelApp::CNobrelApp() : m_sharing(GetProfileStore()) {}
 
 BOOL CNobrelApp::InitInstance()
 {
@@ -66,20 +66,10 @@ int CNobrelApp::ExitInstance()
     return m_nExitCode != 0 ? m_nExitCode : nCode;
 }
 
-void ReportRefusedSettings(const CString& strPath, BOOL bHeadless)
-{
-    const std::string strText = "The settings file is not a regular file, so it is neither read nor written; the "
-                                "station starts on its defaults.\n" +
-                                strPath.str();
-    // Headless, the box itself goes to standard error.
-    if (!bHeadless)
-        std::fprintf(stderr, "nobrel: %s\n", strText.c_str());
-    MessageBoxA(nullptr, strText.c_str(), "Settings", MB_OK | MB_ICONEXCLAMATION);
-}
-
 void CNobrelApp::OnEditSharing()
 {
-    CSharingDialog dlg(CStationSharing::ReadSettings(), CStationSharing::ProfileCallsign(),
+    CSharingDialog dlg(CStationSharing::ReadSettings(GetProfileStore()),
+                       CStationSharing::ProfileCallsign(GetProfileStore()),
                        AfxGetMainWnd() ? AfxGetMainWnd()->GetWidget() : nullptr);
     if (dlg.exec() != QDialog::Accepted)
         return;

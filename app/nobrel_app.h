@@ -23,10 +23,7 @@ private:
 
 extern CNobrelApp theApp;
 
-// The settings file is no regular file (a FIFO, a device, a folder): told on
-// standard error and, with a window, in a box too. Nothing is read from it or
-// written to it; the station starts on its defaults.
-void ReportRefusedSettings(const CString& strPath, BOOL bHeadless);
+#include "settings_report.h"
 
 // Sharing is enabled but cannot run: why, in a message box.
 void TellSharingProblem(const QString& strProblem);

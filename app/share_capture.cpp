@@ -4,6 +4,7 @@
 #include "image_options.h"
 #include "station_sharing.h"
 
+#include "app.h"
 #include "capture_frames.h"
 #include "share_sender.h"
 
@@ -81,9 +82,10 @@ int Report(const QString& file, const nobrel::sharing::CaptureSummary& summary, 
 
 int ShareCapture(const QString& file)
 {
+    CProfileStore& store = AfxGetApp()->GetProfileStore();
     nobrel::sharing::ShareSender sender;
     QString error;
-    if (!sender.Start(CStationSharing::ReadSettings(), CStationSharing::ProfileCallsign(), &error)) {
+    if (!sender.Start(CStationSharing::ReadSettings(store), CStationSharing::ProfileCallsign(store), &error)) {
         Print(stderr, QStringLiteral("nothing is sent: %1").arg(error));
         return 1;
     }

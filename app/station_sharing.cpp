@@ -2,48 +2,49 @@
 
 #include "line_frames.h"
 
-#include "app.h"
-
 #include <QByteArray>
 #include <QDateTime>
 
 using nobrel::sharing::SharingSettings;
 using nobrel::sharing::SharingStatus;
 
-CStationSharing::CStationSharing(nobrel::sharing::SenderOptions options) : m_sender(std::move(options)) {}
-
-QString CStationSharing::ProfileCallsign()
+CStationSharing::CStationSharing(CProfileStore& store, nobrel::sharing::SenderOptions options)
+    : m_store(store), m_sender(std::move(options))
 {
-    return QString::fromUtf8(AfxGetApp()->GetProfileString("User", "CallSign", "<Unknown>").str());
 }
 
-SharingSettings CStationSharing::ReadSettings()
+QString CStationSharing::ProfileCallsign(CProfileStore& store)
+{
+    return QString::fromUtf8(store.GetProfileString("User", "CallSign", "<Unknown>").str());
+}
+
+SharingSettings CStationSharing::ReadSettings(CProfileStore& store)
 {
     // A settings file that is no regular file (a FIFO would hold the reader)
     // is left alone, as the profile store leaves it: sharing stays off.
-    return AfxGetApp()->GetProfileStore().IsRefused() ? SharingSettings{} : nobrel::sharing::ReadSharingSettings();
+    return store.IsRefused() ? SharingSettings{} : nobrel::sharing::ReadSharingSettings();
 }
 
 QString CStationSharing::Start()
 {
-    const QString callsign = ProfileCallsign();
-    return Restart(ReadSettings(), callsign);
+    const QString callsign = ProfileCallsign(m_store);
+    return Restart(ReadSettings(m_store), callsign);
 }
 
 QString CStationSharing::Apply(const SharingSettings& settings)
 {
-    if (!AfxGetApp()->GetProfileStore().IsRefused())
+    if (!m_store.IsRefused())
         nobrel::sharing::WriteSharingSettings(settings);
-    return Restart(settings, ProfileCallsign());
+    return Restart(settings, ProfileCallsign(m_store));
 }
 
 void CStationSharing::FollowCallsign()
 {
     if (!m_bEnabled)
         return;
-    const QString callsign = ProfileCallsign();
+    const QString callsign = ProfileCallsign(m_store);
     if (callsign != m_strCallsign)
-        Restart(ReadSettings(), callsign);
+        Restart(ReadSettings(m_store), callsign);
 }
 
 void CStationSharing::Stop()

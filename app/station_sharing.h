@@ -4,6 +4,7 @@
 #pragma once
 
 #include "line_frame_sink.h"
+#include "profile.h"
 
 #include "share_sender.h"
 #include "sharing_settings.h"
@@ -18,7 +19,8 @@
 
 class CStationSharing : public CLineFrameSink {
 public:
-    explicit CStationSharing(nobrel::sharing::SenderOptions options = {});
+    // The store (the settings file) outlives the sharing.
+    explicit CStationSharing(CProfileStore& store, nobrel::sharing::SenderOptions options = {});
 
     // Starts the sender as the settings file and the profile say, or stops it
     // when Enabled is not set. Why sharing is on but cannot run, or "".
@@ -33,9 +35,9 @@ public:
     QString Problem() const { return m_strProblem; }
     // Sent, rejected and dropped count since the program started, across restarts.
     nobrel::sharing::SharingStatus Status() const;
-    static QString ProfileCallsign();
+    static QString ProfileCallsign(CProfileStore& store);
     // [Sharing] of the settings file; all unset while the profile store refuses the file.
-    static nobrel::sharing::SharingSettings ReadSettings();
+    static nobrel::sharing::SharingSettings ReadSettings(CProfileStore& store);
 
     bool IsSharing() const override { return m_bOn.load(std::memory_order_relaxed); }
     void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,
@@ -46,6 +48,7 @@ private:
     // Under m_lock: no more hand-ins, what was handed in committed, the counts kept.
     void StopSender();
 
+    CProfileStore& m_store;
     // Held by a hand-in and by a restart: no frame falls between two senders.
     std::mutex m_lock;
     nobrel::sharing::ShareSender m_sender;

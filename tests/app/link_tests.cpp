@@ -3,11 +3,11 @@
 // of a known stream through the real view.
 #include "app_fixture.h"
 
-#include "headless.h"
 #include "health_panel.h"
 #include "history_panes.h"
 #include "link_display.h"
 #include "replug_line.h"
+#include "status_line.h"
 
 #include "phtsim/frames.h"
 
@@ -139,7 +139,7 @@ TEST_F(AppTest, EachCounterCountsAKnownStream)
         EXPECT_EQ(after.n[c] - before.n[c], expected[c]) << "counter " << c;
 
     // The headless status line and the Health panel's rows tell the same.
-    const std::string line = nobrel::app::StatusLine(nobrel::app::StatusFields(Doc()));
+    const std::string line = nobrel::app::StatusLine(nobrel::app::StatusFields(&Doc()->Core(), theApp.m_sharing));
     EXPECT_NE(line.find(" " + std::to_string(after.n[LINK_TELEMETRY]) + " frames, "), std::string::npos) << line;
     EXPECT_NE(line.find(", line " + Inside(*Doc()).m_link.ShortName() + " open, " +
                         std::to_string(after.n[LINK_UPTIME]) + " uptime frames, " +

@@ -196,13 +196,18 @@ TEST_F(Headless, FirstRunSavesTheDefaultSettingsAsItEnds)
     EXPECT_NE(ReadText(m_home.SettingsPath()).find("Port=COM1"), std::string::npos);
 }
 
-TEST_F(Headless, APlatformTheUserChoseIsKept)
+// The unattended station is nobreld, which loads no window platform at all:
+// with no display, and a platform named that no machine has, it runs.
+TEST_F(Headless, RunsWithNoDisplayAndNoWindowPlatform)
 {
     m_home.WriteSettings(m_pht.SlavePath());
-    m_nobrel.StartNobrel(m_home, {"--headless"}, {"QT_QPA_PLATFORM=nobrel-no-such-platform"});
+    m_nobrel.StartNobrel(m_home, {"--headless", "--status-interval", "1"}, {"QT_QPA_PLATFORM=nobrel-no-such-platform"});
+    ASSERT_TRUE(m_nobrel.WaitForOut([](const std::string& out) { return LastStatus(out).frames >= 0; }))
+        << m_nobrel.Err();
+    m_nobrel.Signal(SIGTERM);
     ASSERT_TRUE(m_nobrel.WaitForExit());
-    EXPECT_NE(m_nobrel.ExitCode(), 0);
-    EXPECT_NE(m_nobrel.Err().find("nobrel-no-such-platform"), std::string::npos) << m_nobrel.Err();
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
+    EXPECT_EQ(m_nobrel.Err().find("nobrel-no-such-platform"), std::string::npos) << m_nobrel.Err();
 }
 
 TEST_F(Headless, AMistakenCommandLineEndsItBeforeAnythingOpensWithTheUsage)

@@ -13,12 +13,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 using namespace e2e;
@@ -360,3 +362,83 @@ TEST_F(ShareCapture, AMistakenCommandLineEndsItBeforeAnythingIsSent)
 }
 
 } // namespace
+
+namespace {
+
+// The bytes a line capture recorded, in order, whatever their times.
+std::string CapturedHex(const std::string& path)
+{
+    std::istringstream in(ReadText(path));
+    std::string all;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        long long us = 0;
+        std::size_t count = 0;
+        std::string hex;
+        if (line.starts_with("nobrel-capture") || line.starts_with("start ") || line.starts_with("#"))
+            continue;
+        fields >> us >> count >> hex;
+        all += hex;
+    }
+    return all;
+}
+
+} // namespace
+
+// The window's station (offscreen) and nobreld hear one pass alike: the same
+// log values, the same bytes captured, the same frames shared.
+TEST_F(Sharing, TheWindowAndNobreldLogCaptureAndShareAPassAlike)
+{
+    WriteSettings();
+    const std::vector<phtsim::Bytes> pass{phtsim::UptimeFrame("003:10:20:30"), phtsim::MainVoltageFrame(7421),
+                                          phtsim::TemperaturesFrame({21, 22, 18, 25, 19, 20, 15, 16, 99, -10}),
+                                          phtsim::ResetCountFrame(4)};
+    struct Run {
+        std::vector<std::string> values;
+        std::string captured;
+        std::vector<QByteArray> shared;
+    };
+    auto hear = [&](const QString& name, const QStringList& args, const QStringList& env) {
+        const std::size_t before = m_server.Answered().size();
+        const std::string log = m_home.Path(name.toStdString() + ".tlm");
+        const std::string capture = m_home.Path(name.toStdString() + ".cap");
+        Program station;
+        station.StartNobrel(
+            m_home,
+            args + QStringList{"--log", QString::fromStdString(log), "--capture", QString::fromStdString(capture)},
+            env);
+        EXPECT_TRUE(station.WaitForOpen(m_pht.SlavePath())) << station.Err();
+        Send(pass, 1500ms); // a log line each
+        EXPECT_TRUE(WaitFor([&] { return DataLines(ReadText(log)).size() >= pass.size() - 1; })) << station.Err();
+        EXPECT_TRUE(m_server.WaitForAnswered(before + pass.size(), 30s));
+        station.Signal(SIGTERM);
+        EXPECT_TRUE(station.WaitForExit());
+        EXPECT_EQ(station.ExitCode(), 0) << station.Err();
+        Run run;
+        for (const std::string& line : DataLines(ReadText(log)))
+            run.values.push_back(Values(line));
+        run.captured = CapturedHex(capture);
+        const std::vector<HttpRequest> answered = m_server.Answered();
+        run.shared = SentFrames(std::vector<HttpRequest>(answered.begin() + static_cast<long>(before), answered.end()));
+        return run;
+    };
+    const Run window = hear("window", {}, {"QT_QPA_PLATFORM=offscreen"});
+    const Run daemon = hear("nobreld", {"--headless"}, {});
+    EXPECT_EQ(daemon.values, window.values);
+    EXPECT_EQ(daemon.captured, window.captured);
+    EXPECT_EQ(daemon.shared, window.shared);
+    EXPECT_EQ(window.shared, HexFrames(pass));
+    EXPECT_FALSE(window.values.empty());
+}
+
+// nobreld is the station without any window: it links no window library.
+TEST(Nobreld, LinksNoWindowLibrary)
+{
+    QProcess ldd;
+    ldd.start("ldd", {QStringLiteral(NOBRELD_EXE)});
+    ASSERT_TRUE(ldd.waitForFinished(10'000));
+    const QByteArray libraries = ldd.readAllStandardOutput();
+    EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Gui")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
+}

@@ -22,9 +22,15 @@ constexpr UINT kMaxRecent = ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1;
 } // namespace
 } // namespace nobrel::platform
 
-CWinApp* AfxGetApp() { return g_pApp; }
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
 
-CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd()
+{
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}
 
 CString AfxGetAppName()
 {
@@ -47,9 +53,9 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
 }
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
-    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
-    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCSTR lpszAppName)
@@ -76,7 +82,10 @@ void CWinApp::ResolveAppName()
         m_profile.SetApplicationName(m_strAppName);
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
 
 int CWinApp::ExitInstance()
 {
@@ -174,7 +183,10 @@ CString CWinApp::GetRecentFile(int nIndex) const
     return nIndex >= 0 && nIndex < GetRecentFileCount() ? m_recentFiles[static_cast<std::size_t>(nIndex)] : CString();
 }
 
-void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_recentFiles.empty()); }
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_recentFiles.empty());
+}
 
 void CWinApp::OnOpenRecentFile(UINT nID)
 {
@@ -194,7 +206,10 @@ void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
         m_templates.emplace_back(pTemplate);
 }
 
-CDocTemplate* CWinApp::GetFirstDocTemplate() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
+CDocTemplate* CWinApp::GetFirstDocTemplate() const
+{
+    return m_templates.empty() ? nullptr : m_templates.front().get();
+}
 
 CDocument* CWinApp::OpenDocumentFile(LPCSTR lpszFileName)
 {
@@ -261,28 +276,7 @@ void CWinApp::OnAppExit()
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
-    static const char* const kSlashFlags[] = {"p", "pt", "dde", "automation", "embedding", "unregister",
-                                              "unregserver"};
-    for (std::size_t i = 0; i < m_args.size(); ++i) {
-        const char* arg = m_args[i];
-        const bool bLast = i + 1 == m_args.size();
-        BOOL bFlag = FALSE;
-        if (arg[0] == '-' && arg[1] != '\0') {
-            arg += arg[1] == '-' ? 2 : 1;
-            bFlag = TRUE;
-        } else if (arg[0] == '/') {
-            // "/p" is a switch; "/home/..." is a path.
-            const QString name = QString::fromUtf8(arg + 1).toLower();
-            for (const char* flag : kSlashFlags)
-                if (name == QLatin1String(flag))
-                    bFlag = TRUE;
-            if (bFlag)
-                ++arg;
-        }
-        rCmdInfo.ParseParam(arg, bFlag, bLast);
-    }
-    if (m_args.empty())
-        rCmdInfo.ParseParam("", FALSE, TRUE); // nothing given: a new document
+    ParseCommandLineArgs(m_args, rCmdInfo);
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)

@@ -3,6 +3,7 @@
 
 #include "cmd_target.h"
 #include "command_ids.h"
+#include "command_line_info.h"
 #include "docview.h"
 #include "profile.h"
 #include "wnd.h"
@@ -17,32 +18,6 @@ constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_TYPEMASK = 0xF;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
-
-class CCommandLineInfo : public CObject {
-public:
-    enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister, FileNothing = -1 };
-    CCommandLineInfo() = default;
-    ~CCommandLineInfo() override = default;
-
-    // One argument; bFlag when it was an option (its leading '-', '--' or '/'
-    // removed). A file name opens that file; "p"/"print" then a file name
-    // prints it to the default printer and ends; "pt" adds printer, driver, port.
-    virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
-
-    ShellCommand m_nShellCommand = FileNew;
-    BOOL m_bShowSplash = TRUE;
-    BOOL m_bRunEmbedded = FALSE;
-    BOOL m_bRunAutomated = FALSE;
-    CString m_strFileName;
-    CString m_strPrinterName;
-    CString m_strDriverName;
-    CString m_strPortName;
-
-protected:
-    void ParseParamFlag(const char* pszParam);
-    void ParseParamNotFlag(const char* pszParam);
-    void ParseLast(BOOL bLast);
-};
 
 class CWinApp : public CCmdTarget {
 public:

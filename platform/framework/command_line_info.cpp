@@ -1,4 +1,4 @@
-#include "app.h"
+#include "command_line_info.h"
 
 #include <cctype>
 #include <string>
@@ -65,4 +65,30 @@ void CCommandLineInfo::ParseLast(BOOL bLast)
     if ((m_nShellCommand == FilePrint || m_nShellCommand == FilePrintTo) && m_strFileName.IsEmpty())
         m_nShellCommand = FileNew;
     m_bShowSplash = !m_bRunEmbedded && !m_bRunAutomated;
+}
+
+void ParseCommandLineArgs(const std::vector<CString>& args, CCommandLineInfo& rCmdInfo)
+{
+    static const char* const kSlashFlags[] = {"p", "pt", "dde", "automation", "embedding", "unregister",
+                                              "unregserver"};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const char* arg = args[i];
+        const bool bLast = i + 1 == args.size();
+        BOOL bFlag = FALSE;
+        if (arg[0] == '-' && arg[1] != '\0') {
+            arg += arg[1] == '-' ? 2 : 1;
+            bFlag = TRUE;
+        } else if (arg[0] == '/') {
+            // "/p" is a switch; "/home/..." is a path.
+            const std::string name = Lower(arg + 1);
+            for (const char* flag : kSlashFlags)
+                if (name == flag)
+                    bFlag = TRUE;
+            if (bFlag)
+                ++arg;
+        }
+        rCmdInfo.ParseParam(arg, bFlag, bLast);
+    }
+    if (args.empty())
+        rCmdInfo.ParseParam("", FALSE, TRUE); // nothing given: a new document
 }

@@ -1,0 +1,105 @@
+#include "station_daemon.h"
+
+#include "line_capture.h"
+#include "status_line.h"
+#include "stop_signals.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+CStationDaemon::CStationDaemon(CProfileStore& store, const CNobrelCommandLineInfo& options)
+    : m_store(store), m_options(options), m_sharing(store)
+{
+}
+
+CStationDaemon::~CStationDaemon()
+{
+    Stop();
+}
+
+int CStationDaemon::Run()
+{
+    Start();
+    nobrel::app::WatchStopSignals(nullptr, [this] {
+        // The last word before the station closes.
+        PrintStatus();
+        QCoreApplication::quit();
+    });
+    const int nCode = QCoreApplication::exec();
+    Stop();
+    return nCode;
+}
+
+// In the order the window's start-up has them: the capture, the settings,
+// sharing, the core with its boxes, the profile's reminder, the log, the reader.
+void CStationDaemon::Start()
+{
+    ApplyStationOptions(m_options);
+    const QString strSharingProblem = m_sharing.Start();
+    m_hWnd = nobrel::platform::RegisterMessageSink(this);
+    m_pCore = std::make_unique<CStationCore>(m_store, &m_sharing);
+    m_strCallSign = m_store.GetProfileString("User", "CallSign", "<Unknown>");
+    if (m_strCallSign == "<Unknown>")
+        MessageBoxA(nullptr,
+                    "Please take a moment to fill in your Callsign and UTC Offset.\nChoose Edit | User Profile.",
+                    "Please Enter User Data", MB_OK | MB_ICONEXCLAMATION);
+    m_nUtcOffset = static_cast<int>(m_store.GetProfileInt("User", "UTCOffset", 0));
+    m_pCore->SetLogFile(m_options.m_strLogFile.IsEmpty() ? CString("Default.tlm") : m_options.m_strLogFile);
+    m_pCore->StartReader(m_hWnd);
+    if (!strSharingProblem.isEmpty()) {
+        const QByteArray text = (QStringLiteral("Frames are not shared: ") + strSharingProblem).toUtf8();
+        MessageBoxA(nullptr, text.constData(), "Sharing", MB_OK | MB_ICONEXCLAMATION);
+    }
+    const double rate = nobrel::platform::ClockRate();
+    QObject::connect(&m_tick, &QTimer::timeout, [this] { Tick(); });
+    m_tick.start(static_cast<int>(1000 / rate));
+    QObject::connect(&m_status, &QTimer::timeout, [this] { PrintStatus(); });
+    m_status.start(m_options.m_nStatusSeconds * 1000);
+}
+
+void CStationDaemon::Tick()
+{
+    if (m_pCore->HasNewTelemetry() == 1) {
+        m_pCore->ClearNewTelemetry();
+        m_pCore->AppendTelemetryLog(m_strCallSign, m_nUtcOffset);
+    }
+    m_pCore->KeepLineUp(m_hWnd);
+    m_sharing.FollowCallsign();
+}
+
+LRESULT CStationDaemon::OnPostedMessage(UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_DOWNLINK_TELEMETRY)
+        m_pCore->OnDownlinkTelemetry();
+    else if (message == WM_DOWNLINK_RAW)
+        m_pCore->OnDownlinkRaw();
+    return 0;
+}
+
+void CStationDaemon::PrintStatus() const
+{
+    const std::string line = nobrel::app::StatusLine(nobrel::app::StatusFields(m_pCore.get(), m_sharing));
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    // Standard output is a pipe under a service manager: each line goes out at once.
+    std::fflush(stdout);
+}
+
+// Changed settings saved, the reader stopped and the port closed, then what
+// was handed in for sharing committed to its queue.
+void CStationDaemon::Stop()
+{
+    m_tick.stop();
+    m_status.stop();
+    if (m_pCore) {
+        m_pCore->Close();
+        m_pCore.reset();
+    }
+    m_sharing.Stop();
+    if (m_hWnd) {
+        nobrel::platform::UnregisterMessageSink(m_hWnd);
+        m_hWnd = nullptr;
+    }
+    StopLineCapture();
+}

@@ -1,0 +1,48 @@
+// The unattended station, nobreld: the station core with no window at all.
+// Its reader's hand-offs are taken on the event loop as the view takes them;
+// once a second the update is logged, the line kept up and the profile's
+// callsign followed, as the window's timers do; frames are shared and the
+// line captured as the options and settings say. Message boxes go to
+// standard error as "caption: text"; a status line goes to standard output
+// every so often and once more when SIGINT or SIGTERM ends it.
+#pragma once
+
+#include "command_line.h"
+#include "messages.h"
+#include "station_core.h"
+#include "station_sharing.h"
+
+#include <QTimer>
+
+#include <memory>
+
+class CStationDaemon : public nobrel::platform::MessageSink {
+public:
+    // The store's registry key is set.
+    CStationDaemon(CProfileStore& store, const CNobrelCommandLineInfo& options);
+    ~CStationDaemon() override;
+    CStationDaemon(const CStationDaemon&) = delete;
+    CStationDaemon& operator=(const CStationDaemon&) = delete;
+
+    // Builds the station, starts the reader and runs until a signal; the exit code.
+    int Run();
+
+    LRESULT OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Start();
+    // The view's and the main window's once-a-second work.
+    void Tick();
+    void PrintStatus() const;
+    void Stop();
+
+    CProfileStore& m_store;
+    const CNobrelCommandLineInfo& m_options;
+    CStationSharing m_sharing;
+    std::unique_ptr<CStationCore> m_pCore;
+    HWND m_hWnd = nullptr;
+    CString m_strCallSign;
+    int m_nUtcOffset = 0;
+    QTimer m_tick;
+    QTimer m_status;
+};
