@@ -1,4 +1,5 @@
 #include "nobrel_view.h"
+#include "nobrel_doc.h"
 
 #include "command_ids.h"
 #include "resource.h"

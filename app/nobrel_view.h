@@ -4,7 +4,8 @@
 #pragma once
 
 #include "docview.h"
-#include "nobrel_doc.h"
+
+class CNobrelDoc;
 
 class CNobrelView : public CView {
     DECLARE_DYNCREATE(CNobrelView)

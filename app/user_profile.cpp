@@ -1,4 +1,5 @@
 // The user profile in the profile store's "User" section.
+#include "nobrel_doc.h"
 #include "nobrel_view.h"
 #include "user_profile_dlg.h"
 

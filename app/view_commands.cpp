@@ -1,5 +1,6 @@
 // The view's commands that use the port: communications settings and the
 // image request.
+#include "nobrel_doc.h"
 #include "nobrel_view.h"
 
 #include "comm_settings_dlg.h"

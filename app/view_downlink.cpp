@@ -1,4 +1,5 @@
 // The reader's hand-offs on the user-interface thread, taken by the core.
+#include "nobrel_doc.h"
 #include "nobrel_view.h"
 
 void CNobrelView::OnDownlinkTelemetry()

@@ -1,5 +1,6 @@
 // Drawing the telemetry record: the same items at the same places on screen,
 // printer and preview.
+#include "nobrel_doc.h"
 #include "nobrel_view.h"
 #include "telemetry_lines.h"
 

@@ -12,6 +12,7 @@
 #include "graph_window.h"
 #include "main_frame.h"
 #include "nobrel_app.h"
+#include "nobrel_doc.h"
 #include "nobrel_resources.h"
 #include "nobrel_view.h"
 #include "telemetry_decoder.h"
