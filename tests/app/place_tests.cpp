@@ -10,6 +10,7 @@
 #include "window_place.h"
 
 #include "graph_window.h"
+#include "profile.h"
 
 #include <QAction>
 #include <QFile>
@@ -55,8 +56,83 @@ TEST(PlaceOnScreens, StoredPlacesComeBackOnAScreenThatExists)
     };
     for (const auto& row : rows)
         EXPECT_EQ(nobrel::app::FitOnScreens(row.stored, screens), row.expected) << row.what;
+    // The frame around the window's own area stays on the screen too: a title bar above it never.
+    const QMargins frame(4, 30, 4, 4);
+    EXPECT_EQ(nobrel::app::FitOnScreens(QRect(0, 0, 800, 600), screens, frame), QRect(4, 30, 800, 600));
+    EXPECT_EQ(nobrel::app::FitOnScreens(QRect(1600, 0, 1280, 1024), screens, frame), QRect(1604, 30, 1272, 990));
     EXPECT_EQ(nobrel::app::CentreIn(QSize(1000, 600), QRect(0, 0, 1600, 1000)), QRect(300, 200, 1000, 600));
     EXPECT_EQ(nobrel::app::CentreIn(QSize(1000, 600), QRect(0, 0, 800, 500)), QRect(0, 0, 800, 500));
+}
+
+TEST(PlaceAtScale, APlaceStoredAtAnotherScaleKeepsItsSizeInScreenPixels)
+{
+    nobrel::app::StoredPlace place{QRect(100, 60, 1200, 800), false, 100};
+    EXPECT_EQ(nobrel::app::AtScale(place, 200), QRect(50, 30, 600, 400));
+    EXPECT_EQ(nobrel::app::AtScale(place, 100), place.rect);
+    place.nScalePercent = 200;
+    EXPECT_EQ(nobrel::app::AtScale(place, 100), QRect(200, 120, 2400, 1600));
+    place.nScalePercent = 0; // stored before the scale was kept
+    EXPECT_EQ(nobrel::app::AtScale(place, 200), place.rect);
+}
+
+// Hand-edited places through the real settings file: whatever the numbers,
+// either a window place or none, never arithmetic past the integer's end.
+TEST_F(Place, PlacesOutsideASaneRangeReadAsNone)
+{
+    CProfileStore& store = AfxGetApp()->GetProfileStore();
+    const struct {
+        const char *x, *y, *w, *h;
+        bool bRead;
+    } rows[] = {
+        {"2147483647", "0", "2147483647", "400", false},
+        {"0", "2147483647", "600", "2147483647", false},
+        {"-2147483648", "-2147483648", "600", "400", false},
+        {"100001", "0", "600", "400", false},
+        {"0", "-100001", "600", "400", false},
+        {"0", "0", "100001", "400", false},
+        {"0", "0", "600", "100001", false},
+        {"0", "0", "99", "400", false},
+        {"100000", "-100000", "100000", "100000", true},
+        {" 20 ", "30", "600", "400", true},
+    };
+    for (const auto& row : rows) {
+        store.WriteProfileString("Window", "ProbeX", row.x);
+        store.WriteProfileString("Window", "ProbeY", row.y);
+        store.WriteProfileString("Window", "ProbeWidth", row.w);
+        store.WriteProfileString("Window", "ProbeHeight", row.h);
+        EXPECT_EQ(nobrel::app::LoadPlace("Probe").has_value(), row.bRead)
+            << row.x << " " << row.y << " " << row.w << " " << row.h;
+        QWidget window;
+        window.resize(300, 200);
+        if (nobrel::app::RestorePlace("Probe", window)) {
+            EXPECT_TRUE(Inside(window.geometry(), Available(0)) || Inside(window.geometry(), Available(1)));
+        }
+    }
+}
+
+// A window that filled the screen at half today's scale, left at 0,0: it
+// comes back at its size in screen pixels, with its title bar on the screen.
+TEST_F(Place, APlaceFromAnotherScaleIsConvertedAndKeepsTheTitleBarOnScreen)
+{
+    CProfileStore& store = AfxGetApp()->GetProfileStore();
+    for (const auto& [entry, value] : {std::pair{"ProbeX", 0},
+                                       {"ProbeY", 0},
+                                       {"ProbeWidth", 1600},
+                                       {"ProbeHeight", 1000},
+                                       {"ProbeMaximized", 0},
+                                       {"ProbeScale", 100}})
+        store.WriteProfileInt("Window", entry, value);
+    QWidget window;
+    ASSERT_TRUE(nobrel::app::RestorePlace("Probe", window));
+    const QRect r = window.geometry();
+    EXPECT_GE(r.top(), window.fontMetrics().height()) << "the title bar would be above the screen";
+    EXPECT_GT(r.left(), 0);
+    EXPECT_TRUE(Inside(r, Available(0))) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GT(r.width(), 700); // 800 wide at this scale, less its frame
+    EXPECT_GT(r.height(), 400);
+    store.WriteProfileInt("Window", "ProbeScale", 200);
+    ASSERT_TRUE(nobrel::app::RestorePlace("Probe", window));
+    EXPECT_TRUE(Inside(window.geometry(), Available(0)));
 }
 
 TEST_F(Place, TheMainWindowLeftOnAGoneMonitorOpensInsideAScreenAtItsSize)
@@ -150,6 +226,7 @@ TEST_F(Place, ClosingWritesEveryOpenWindowsPlace)
         {"MainWidth", "600"},
         {"MainHeight", "400"},
         {"MainMaximized", "0"},
+        {"MainScale", "200"},
         {"GraphsX", std::to_string(graphs.x())},
         {"GraphsY", std::to_string(graphs.y())},
         {"GraphsWidth", std::to_string(graphs.width())},
