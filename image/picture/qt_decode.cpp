@@ -13,6 +13,9 @@ namespace nobrel::image {
 
 namespace {
 
+// A run-length BMP fills 255 pixels of four bytes from two bytes.
+constexpr qint64 kBmpFill = 510;
+
 qint32 Le32(const QByteArray& bytes, int nAt)
 {
     return bytes.size() >= nAt + 4 ? qFromLittleEndian<qint32>(bytes.constData() + nAt) : 0;
@@ -64,11 +67,16 @@ Picture DecodeWithQt(const QByteArray& bytes, FileKind kind)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, kind == FileKind::Jpeg ? "jpeg" : "bmp");
+    reader.setAllocationLimit(static_cast<int>(kMaxDecodedBytes / (1024 * 1024)));
     const QSize size = reader.size();
     if (size.width() > kMaxSide || size.height() > kMaxSide) {
         picture.note = QStringLiteral("The %1 is larger than %2 pixels a side.").arg(KindName(kind)).arg(kMaxSide);
         return picture;
     }
+    // Qt decodes into four bytes a pixel; a JPEG's progressive runs fill without a useful bound.
+    picture.note = SizeRefusal(kind, size, 4, bytes.size(), kind == FileKind::Bmp ? kBmpFill : 0);
+    if (!picture.note.isEmpty())
+        return picture;
     picture.image = Normalised(reader.read());
     if (picture.image.isNull()) {
         picture.note = QStringLiteral("The %1 cannot be decoded: %2.").arg(KindName(kind), reader.errorString());
