@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -31,6 +32,7 @@ int g_wakeWrite = -1;
 struct CloseState {
     std::function<void()> before;
     bool requested = false;
+    QPointer<QWidget> pWindow; // closed instead of the station's window
 };
 
 CloseState& State()
@@ -68,6 +70,13 @@ void TryClose()
         else
             pModal->close();
         QTimer::singleShot(kRetryMs, QCoreApplication::instance(), &TryClose);
+        return;
+    }
+    if (QWidget* pWindow = State().pWindow) {
+        if (pWindow->isVisible())
+            pWindow->close();
+        else // not shown yet
+            QTimer::singleShot(kRetryMs, QCoreApplication::instance(), &TryClose);
         return;
     }
     CWnd* pMain = AfxGetMainWnd();
@@ -119,6 +128,12 @@ void CloseOnSignals()
     sigaction(SIGTERM, &action, nullptr);
     // Runs as the QApplication is built (at once if it exists): a byte written before is read then.
     qAddPreRoutine(&WatchWakePipe);
+}
+
+void CloseWindowOnSignals(QWidget& window)
+{
+    State().pWindow = &window;
+    CloseOnSignals();
 }
 
 void SetBeforeSignalClose(std::function<void()> before)

@@ -197,7 +197,7 @@ bool ImageViewer::OpenFile(const QString& path)
 
 bool ImageViewer::ExportPng(const QString& path, QString* pError)
 {
-    return nobrel::image::ExportPng(CurrentPicture(), Source(), path, pError);
+    return nobrel::image::ExportPng(CurrentPicture(), Source(), path, pError, ExportGuard{m_path, m_hooks.kept});
 }
 
 const Picture& ImageViewer::CurrentPicture()

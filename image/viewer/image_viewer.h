@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <sys/types.h>
 
 class QAction;
 class QComboBox;
@@ -21,12 +22,14 @@ class QSpinBox;
 namespace nobrel::image {
 
 // What the viewer asks of its owner: file choices (an empty answer is a
-// Cancel), a failure shown to the user, and the settings section "Image".
+// Cancel), a failure shown to the user, the settings section "Image", and the
+// files that an export must never write over.
 struct ViewerHooks {
     std::function<QString(const QString& title, const QString& filter)> chooseOpen;
     std::function<QString(const QString& title, const QString& suggested)> chooseSave;
     std::function<void(const QString& title, const QString& text)> showError;
     SettingsAccess settings;
+    std::function<QString(dev_t device, ino_t inode)> kept;
 };
 
 class ImageViewer : public QMainWindow, public TransferListener {
