@@ -1,5 +1,6 @@
 #include "image_viewer.h"
 
+#include "canvas_scroller.h"
 #include "picture_render.h"
 #include "png_export.h"
 
@@ -23,8 +24,8 @@ struct FormatChoice {
 };
 constexpr FormatChoice kFormats[] = {
     {"8-bit grey", PixelFormat::Grey8, ByteOrder::Little},
-    {"16-bit grey, little-endian", PixelFormat::Grey16, ByteOrder::Little},
-    {"16-bit grey, big-endian", PixelFormat::Grey16, ByteOrder::Big},
+    {"16-bit grey LE", PixelFormat::Grey16, ByteOrder::Little}, // little-endian
+    {"16-bit grey BE", PixelFormat::Grey16, ByteOrder::Big},
     {"24-bit RGB", PixelFormat::Rgb24, ByteOrder::Little},
 };
 
@@ -55,7 +56,7 @@ ImageViewer::ImageViewer(ViewerHooks hooks, QWidget* parent)
     m_pCanvas = new ImageCanvas(this);
     m_pCanvas->SetBeforePaint([this] { RefreshIfStale(); });
     m_pCanvas->SetEmptyText(QStringLiteral("No image open. File > Open Image... chooses one."));
-    setCentralWidget(m_pCanvas);
+    setCentralWidget(new CanvasScroller(m_pCanvas, this));
     connect(m_pCanvas, &ImageCanvas::PointerMoved, this, &ImageViewer::OnPointer);
     connect(m_pCanvas, &ImageCanvas::ZoomChanged, this, &ImageViewer::UpdateStatus);
     BuildMenus();
@@ -118,6 +119,8 @@ void ImageViewer::BuildGeometryBar()
     m_pFormat->setObjectName(QStringLiteral("format"));
     for (const FormatChoice& f : kFormats)
         m_pFormat->addItem(QString::fromLatin1(f.label));
+    m_pFormat->setItemData(1, QStringLiteral("16-bit grey, little-endian (low byte first)"), Qt::ToolTipRole);
+    m_pFormat->setItemData(2, QStringLiteral("16-bit grey, big-endian (high byte first)"), Qt::ToolTipRole);
     m_pOffset = new QSpinBox(pBar);
     m_pOffset->setObjectName(QStringLiteral("offset"));
     m_pOffset->setRange(0, int(kMaxFileBytes));
@@ -130,6 +133,9 @@ void ImageViewer::BuildGeometryBar()
     pBar->addWidget(new QLabel(QStringLiteral("  Offset "), pBar));
     pBar->addWidget(m_pOffset);
     pBar->addSeparator();
+    // Short on the toolbar, so that it fits 800 pixels; the menu says them whole.
+    Action(QStringLiteral("fit"))->setIconText(QStringLiteral("Fit"));
+    Action(QStringLiteral("actualSize"))->setIconText(QStringLiteral("1:1"));
     pBar->addAction(Action(QStringLiteral("fit")));
     pBar->addAction(Action(QStringLiteral("actualSize")));
     pBar->addAction(Action(QStringLiteral("stretch")));

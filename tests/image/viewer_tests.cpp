@@ -5,13 +5,17 @@
 #include "block_map_writer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImageReader>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <map>
@@ -292,4 +296,58 @@ TEST_F(Viewer, LiveItRepaintsOncePerPumpAndCountsWhatCame)
     EXPECT_FALSE(pViewer->Live());
     EXPECT_TRUE(pViewer->Action(QStringLiteral("open"))->isEnabled());
     EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("does not exist")));
+}
+
+// At 800 pixels wide every command of the toolbar shows, none behind "»".
+TEST_F(Viewer, TheToolbarFitsAt800PixelsWide)
+{
+    auto pViewer = Make();
+    pViewer->resize(800, 600);
+    pViewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pViewer.get()));
+    auto* pBar = pViewer->findChild<QToolBar*>(QStringLiteral("GeometryBar"));
+    ASSERT_NE(pBar, nullptr);
+    const auto* pMore = pBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(pMore == nullptr || !pMore->isVisible());
+    for (QAction* pAction : pBar->actions()) {
+        if (pAction->isSeparator())
+            continue;
+        const QWidget* pShown = pBar->widgetForAction(pAction);
+        ASSERT_NE(pShown, nullptr) << pAction->text().toStdString();
+        EXPECT_TRUE(pShown->isVisible()) << pAction->text().toStdString();
+        EXPECT_LE(pShown->geometry().right(), pBar->width()) << pAction->text().toStdString();
+    }
+    EXPECT_TRUE(pBar->widgetForAction(pViewer->Action(QStringLiteral("stretch")))->isVisible());
+}
+
+// Scroll bars come with a picture larger than the window, and move it.
+TEST_F(Viewer, ScrollBarsShowAndMoveAPictureLargerThanTheWindow)
+{
+    auto pViewer = Make();
+    pViewer->resize(800, 600);
+    ASSERT_TRUE(pViewer->OpenFile(WriteDownload(QStringLiteral("pass.raw"), {})));
+    pViewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pViewer.get()));
+    auto* pWide = pViewer->findChild<QScrollBar*>(QStringLiteral("horizontal"));
+    auto* pTall = pViewer->findChild<QScrollBar*>(QStringLiteral("vertical"));
+    ASSERT_TRUE(pWide && pTall);
+    EXPECT_FALSE(pWide->isVisible()); // fitted
+    EXPECT_FALSE(pTall->isVisible());
+    ImageCanvas* pCanvas = pViewer->Canvas();
+    pCanvas->ZoomBy(2);
+    QApplication::processEvents(); // the layout gives the bars their room
+    ASSERT_TRUE(pWide->isVisible());
+    ASSERT_TRUE(pTall->isVisible());
+    EXPECT_EQ(pWide->maximum(), qCeil(pCanvas->ShownSize().width()) - pCanvas->width());
+    EXPECT_EQ(pWide->value(), qRound(-pCanvas->Origin().x()));
+    pWide->setValue(pWide->maximum());
+    pTall->setValue(0);
+    // The picture's right edge at the view's, its top at the top.
+    EXPECT_NEAR(pCanvas->WidgetPos(QPointF(704, 0)).x(), pCanvas->width(), 1.0);
+    EXPECT_EQ(pCanvas->WidgetPos(QPointF(0, 0)).y(), 0.0);
+    EXPECT_EQ(pCanvas->PixelAt(QPointF(pCanvas->width() - 1, 0)), QPoint(703, 0));
+    pCanvas->FitToWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(pWide->isVisible());
+    EXPECT_FALSE(pTall->isVisible());
 }
