@@ -1,6 +1,7 @@
 #include "window_place.h"
 
 #include "app.h"
+#include "nobrel_view.h"
 #include "profile.h"
 
 #include <QEvent>
@@ -223,6 +224,35 @@ void PlaceNew(QWidget& window, const QSize& wanted, const QWidget* pNear)
     const QRect area = pScreen->availableGeometry().marginsRemoved(FrameOf(window));
     const QSize room(area.width() * 9 / 10, area.height() * 9 / 10);
     window.setGeometry(CentreIn(wanted.boundedTo(room), area));
+}
+
+QSize MainWindowSize(const QWidget& view, const QWidget* pSide)
+{
+    // Every value as wide as it gets on the line.
+    TelemetryRecord wide{};
+    for (std::int8_t* p : {&wide.chBattery1Temp, &wide.chBattery2Temp, &wide.chCdsDcDcTemp, &wide.chModeLDcDcTemp,
+                           &wide.chEmpTemp, &wide.chMbDcDcTemp, &wide.chDeployer1Temp, &wide.chDeployer2Temp,
+                           &wide.chModeLPaTemp, &wide.chModeLState, &wide.chModeAState, &wide.chDeployerState,
+                           &wide.chCamerasState, &wide.chKorvexState, &wide.chPanelState, &wide.chResetCount})
+        *p = -128;
+    for (std::int32_t* p : {&wide.nMainVoltage, &wide.nMainCurrent, &wide.nAmpsInBatteries, &wide.nPlusX, &wide.nPlusY,
+                            &wide.nPlusZ, &wide.nMinusX, &wide.nMinusY})
+        *p = -88888;
+    for (std::int32_t* p : {&wide.nKorvexBoot, &wide.nCdsBoot, &wide.nImagesAvailable})
+        *p = 255;
+    const QFontMetrics metrics = view.fontMetrics();
+    int nLine = 0;
+    for (const CString& line : FormatTelemetryLines(wide).lines)
+        nLine = std::max(nLine, metrics.horizontalAdvance(QString::fromStdString(line.str())));
+    int nWidth = nLine + 2 * metrics.averageCharWidth();
+    if (pSide) {
+        const QStyle* pStyle = view.style();
+        nWidth += pSide->sizeHint().width() + pStyle->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent) +
+                  2 * pStyle->pixelMetric(QStyle::PM_DockWidgetFrameWidth);
+    }
+    // The view's twelve rows, and the menu, toolbar and status bar around them.
+    const int nHeight = std::max(480, (12 + 8) * metrics.height());
+    return QSize(nWidth, nHeight);
 }
 
 void RememberPlaceOnClose(const char* pszName, QWidget& window)

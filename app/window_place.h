@@ -57,6 +57,11 @@ bool RestorePlace(const char* pszName, QWidget& window, bool* pbMaximized = null
 // primary), shrunk to fit.
 void PlaceNew(QWidget& window, const QSize& wanted, const QWidget* pNear);
 
+// With nothing stored for the main window: wide enough for the longest line
+// the station view draws (at the widest values) with the side panel beside
+// it, and tall enough for the view's rows; PlaceNew shrinks it to the screen.
+QSize MainWindowSize(const QWidget& view, const QWidget* pSide);
+
 // Saves the window's place whenever it is closed.
 void RememberPlaceOnClose(const char* pszName, QWidget& window);
 

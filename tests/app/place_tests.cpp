@@ -10,9 +10,12 @@
 #include "window_place.h"
 
 #include "graph_window.h"
+#include "health_panel.h"
+#include "nobrel_view.h"
 #include "profile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -144,6 +147,33 @@ TEST_F(Place, TheMainWindowLeftOnAGoneMonitorOpensInsideAScreenAtItsSize)
     EXPECT_TRUE(Inside(pMain->geometry(), Available(0))) << pMain->geometry().x() << "," << pMain->geometry().y();
     EXPECT_EQ(pMain->size(), QSize(700, 450));
     EXPECT_FALSE(pMain->isMaximized());
+}
+
+// With nothing stored, the main window opens so that the view's lines are
+// whole beside the Health panel, as far as the screen has room.
+TEST_F(Place, TheDefaultMainWindowShowsTheViewsLinesWholeBesideHealth)
+{
+    QWidget* pMain = Frame()->GetWidget();
+    const QRect before = pMain->geometry();
+    QWidget* pView = Frame()->GetActiveView()->GetWidget();
+    QWidget* pHealth = Frame()->m_pHistoryPanes->Health();
+    if (!Frame()->m_pHistoryPanes->HealthVisible())
+        Frame()->m_pHistoryPanes->ToggleHealth();
+    SendTelemetry({phtsim::ImagesAvailableFrame(3)});
+    int nLongest = 0;
+    for (const CString& line : FormatTelemetryLines(Doc()->m_telemetry).lines)
+        nLongest = std::max(nLongest, pView->fontMetrics().horizontalAdvance(QString::fromStdString(line.str())));
+    const QSize wanted = nobrel::app::MainWindowSize(*pView, pHealth);
+    // At the size wanted (on a screen that has room for it) the lines are whole.
+    pMain->setGeometry(QRect(QPoint(20, 40), wanted));
+    QApplication::processEvents();
+    EXPECT_GE(pView->width(), nLongest) << "the view's lines are cut beside Health";
+    EXPECT_GE(pHealth->width(), pHealth->sizeHint().width() * 9 / 10);
+    // On this screen, at twice the scale, within it.
+    nobrel::app::PlaceNew(*pMain, wanted, nullptr);
+    EXPECT_TRUE(Inside(pMain->geometry(), Available(0)));
+    Frame()->m_pHistoryPanes->ToggleHealth();
+    pMain->setGeometry(before);
 }
 
 TEST_F(Place, TheGraphsWindowOpensInsideTheScreenAtTwiceTheScale)
