@@ -54,8 +54,7 @@ QString ToQString(const CString& s)
 
 int RunExport(const CNobrelCommandLineInfo& info)
 {
-    const nobrel::image::ViewerHooks hooks = StationViewerHooks();
-    nobrel::image::RawGeometry geometry = nobrel::image::LoadGeometry(hooks.settings);
+    nobrel::image::RawGeometry geometry = nobrel::image::ImageSettings::Load(AfxGetApp()->GetProfileStore()).geometry;
     if (info.m_nExportWidth != 0)
         geometry.width = info.m_nExportWidth;
     const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(ToQString(info.m_strExportFile));

@@ -64,13 +64,7 @@ nobrel::image::ViewerHooks StationViewerHooks()
     hooks.showError = [](const QString& title, const QString& text) {
         MessageBoxA(nullptr, ToCString(text), ToCString(title), MB_OK | MB_ICONERROR);
     };
-    hooks.settings.read = [](const QString& entry, const QString& fallback) {
-        const CString strFallback = ToCString(fallback);
-        return ToQString(AfxGetApp()->GetProfileString(nobrel::image::kImageSection, ToCString(entry), strFallback));
-    };
-    hooks.settings.write = [](const QString& entry, const QString& value) {
-        AfxGetApp()->WriteProfileString(nobrel::image::kImageSection, ToCString(entry), ToCString(value));
-    };
+    hooks.pStore = &AfxGetApp()->GetProfileStore();
     hooks.kept = &StationKeptFile;
     return hooks;
 }

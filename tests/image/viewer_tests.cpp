@@ -3,6 +3,7 @@
 #include "image_viewer.h"
 
 #include "block_map_writer.h"
+#include "profile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +18,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
-
-#include <map>
 
 #include <gtest/gtest.h>
 
@@ -44,11 +43,14 @@ protected:
             return m_answer;
         };
         m_hooks.showError = [this](const QString&, const QString& text) { m_errors << text; };
-        m_hooks.settings.read = [this](const QString& entry, const QString& fallback) {
-            const auto it = m_settings.find(entry);
-            return it == m_settings.end() ? fallback : it->second;
-        };
-        m_hooks.settings.write = [this](const QString& entry, const QString& value) { m_settings[entry] = value; };
+        // The real settings file, in the test's own settings folder.
+        m_store.SetRegistryKey("TAVRIK-1");
+        QFile::remove(QString::fromStdString(m_store.GetFileName().str()));
+        m_hooks.pStore = &m_store;
+    }
+    QString Stored(const char* pszEntry)
+    {
+        return QString::fromStdString(m_store.GetProfileString("Image", pszEntry, "").str());
     }
     std::unique_ptr<ImageViewer> Make()
     {
@@ -89,7 +91,7 @@ protected:
 
     QTemporaryDir m_dir;
     ViewerHooks m_hooks;
-    std::map<QString, QString> m_settings;
+    CProfileStore m_store;
     QString m_answer, m_suggested;
     QStringList m_errors;
 };
@@ -153,16 +155,16 @@ TEST_F(Viewer, GeometryIsAppliedAtOnceAndRemembered)
         const quint16 first = reinterpret_cast<const quint16*>(picture.image.constScanLine(0))[0];
         EXPECT_EQ(first, quint16(uchar(ValueAt(1)) << 8 | uchar(ValueAt(2))));
     }
-    EXPECT_EQ(m_settings[QStringLiteral("Width")], QStringLiteral("352"));
-    EXPECT_EQ(m_settings[QStringLiteral("PixelFormat")], QStringLiteral("Grey16"));
-    EXPECT_EQ(m_settings[QStringLiteral("ByteOrder")], QStringLiteral("Big"));
-    EXPECT_EQ(m_settings[QStringLiteral("Offset")], QStringLiteral("1"));
+    EXPECT_EQ(Stored("Width"), QStringLiteral("352"));
+    EXPECT_EQ(Stored("PixelFormat"), QStringLiteral("Grey16"));
+    EXPECT_EQ(Stored("ByteOrder"), QStringLiteral("Big"));
+    EXPECT_EQ(Stored("Offset"), QStringLiteral("1"));
     auto pAgain = Make();
     EXPECT_EQ(pAgain->Geometry(), (RawGeometry{352, PixelFormat::Grey16, ByteOrder::Big, 1}));
     EXPECT_EQ(pAgain->findChild<QComboBox*>(QStringLiteral("format"))->currentIndex(), 2);
 
-    m_settings[QStringLiteral("Width")] = QStringLiteral("wide");
-    m_settings[QStringLiteral("PixelFormat")] = QStringLiteral("Grey12");
+    m_store.WriteProfileString("Image", "Width", "wide");
+    m_store.WriteProfileString("Image", "PixelFormat", "Grey12");
     EXPECT_EQ(Make()->Geometry(), (RawGeometry{704, PixelFormat::Grey8, ByteOrder::Big, 1})); // hand-edited
 }
 
