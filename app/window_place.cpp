@@ -25,6 +25,7 @@ constexpr const char* kWidth = "Width";
 constexpr const char* kHeight = "Height";
 constexpr const char* kMaximized = "Maximized";
 constexpr const char* kScale = "Scale";
+constexpr const char* kHealthVisible = "HealthVisible";
 constexpr int kMinWidth = 100;
 constexpr int kMinHeight = 80;
 
@@ -170,6 +171,16 @@ void StoredPlace::Save(CProfileStore& store, const char* pszName) const
     store.WriteProfileInt(kWindowSection, Entry(pszName, kMaximized).c_str(), bMaximized ? 1 : 0);
     if (nScalePercent > 0)
         store.WriteProfileInt(kWindowSection, Entry(pszName, kScale).c_str(), nScalePercent);
+}
+
+bool LoadHealthVisible(CProfileStore& store)
+{
+    return store.GetProfileInt(kWindowSection, kHealthVisible, 0) == 1;
+}
+
+void SaveHealthVisible(CProfileStore& store, bool bVisible)
+{
+    store.WriteProfileInt(kWindowSection, kHealthVisible, bVisible ? 1 : 0);
 }
 
 QRect AtScale(const StoredPlace& place, int nScalePercent)

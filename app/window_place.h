@@ -43,6 +43,10 @@ struct StoredPlace {
     void Save(CProfileStore& store, const char* pszName) const;
 };
 
+// The section's entry HealthVisible: whether the Health panel shows (1).
+bool LoadHealthVisible(CProfileStore& store);
+void SaveHealthVisible(CProfileStore& store, bool bVisible);
+
 // A place stored at one scale in the pixels of another; unchanged when the
 // stored scale is not known.
 QRect AtScale(const StoredPlace& place, int nScalePercent);
