@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kWindowSection = "Window";
-constexpr const char* kHealthVisible = "HealthVisible";
 constexpr const char* kGraphsPlace = "Graphs";
 
 // "Limits/<Quantity>/<Field>" is the entry "<Quantity>/<Field>" of the section "Limits".
@@ -43,11 +41,11 @@ CHistoryPanes::CHistoryPanes(QMainWindow* pFrame, nobrel::history::TelemetryHist
     m_pHealthDock->setObjectName(QStringLiteral("HealthDock"));
     m_pHealthDock->setWidget(m_pHealth);
     m_pFrame->addDockWidget(Qt::RightDockWidgetArea, m_pHealthDock);
-    m_pHealthDock->setVisible(AfxGetApp()->GetProfileInt(kWindowSection, kHealthVisible, 0) == 1);
+    m_pHealthDock->setVisible(nobrel::app::LoadHealthVisible(AfxGetApp()->GetProfileStore()));
     // Remembered when the user closes it with its own button as well.
     QObject::connect(m_pHealthDock, &QDockWidget::visibilityChanged, m_pHealthDock, [this](bool) {
         if (m_pFrame->isVisible())
-            AfxGetApp()->WriteProfileInt(kWindowSection, kHealthVisible, m_pHealthDock->isVisible() ? 1 : 0);
+            nobrel::app::SaveHealthVisible(AfxGetApp()->GetProfileStore(), m_pHealthDock->isVisible());
     });
 }
 

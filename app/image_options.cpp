@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "image_viewer_host.h"
 #include "nobrel_app.h"
+#include "signal_close.h"
 
 #include "image_settings.h"
 #include "image_viewer.h"
@@ -53,8 +54,7 @@ QString ToQString(const CString& s)
 
 int RunExport(const CNobrelCommandLineInfo& info)
 {
-    const nobrel::image::ViewerHooks hooks = StationViewerHooks();
-    nobrel::image::RawGeometry geometry = nobrel::image::LoadGeometry(hooks.settings);
+    nobrel::image::RawGeometry geometry = nobrel::image::ImageSettings::Load(AfxGetApp()->GetProfileStore()).geometry;
     if (info.m_nExportWidth != 0)
         geometry.width = info.m_nExportWidth;
     const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(ToQString(info.m_strExportFile));
@@ -68,7 +68,8 @@ int RunExport(const CNobrelCommandLineInfo& info)
             PrintError(note);
     const QString out = ToQString(info.m_strExportPng);
     QString error;
-    if (!nobrel::image::ExportPng(picture, source, out, &error)) {
+    const nobrel::image::ExportGuard guard{ToQString(info.m_strExportFile), &StationKeptFile};
+    if (!nobrel::image::ExportPng(picture, source, out, &error, guard)) {
         PrintError(QStringLiteral("%1 was not written: %2").arg(out, error));
         return 1;
     }
@@ -82,10 +83,14 @@ int RunExport(const CNobrelCommandLineInfo& info)
 int RunView(const CNobrelCommandLineInfo& info)
 {
     nobrel::image::ImageViewer viewer(StationViewerHooks());
+    CloseWindowOnSignals(viewer);
     if (!viewer.OpenFile(ToQString(info.m_strViewFile))) {
         PrintError(viewer.Source().note);
         return 1;
     }
+    // The viewer shows why there is no picture; a script is told as well.
+    if (const nobrel::image::Picture& picture = viewer.CurrentPicture(); picture.image.isNull())
+        PrintError(picture.note);
     QApplication::setWindowIcon(nobrel::res::ProgramIcon());
     nobrel::app::ShowPlaced(kViewerPlace, viewer, nullptr);
     return QApplication::exec();

@@ -5,6 +5,10 @@
 
 #include "app.h"
 #include "file_dialog.h"
+#include "line_capture.h"
+#include "nobrel_doc.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,7 +32,25 @@ QString ChooseFile(BOOL bOpen, const QString& title, const QString& name, const 
     return dlg.DoModal() == IDOK ? ToQString(dlg.GetPathName()) : QString();
 }
 
+bool IsStationLog(dev_t device, ino_t inode)
+{
+    CFrameWnd* pFrame = AfxGetMainWnd() ? dynamic_cast<CFrameWnd*>(AfxGetMainWnd()) : nullptr;
+    auto* pDoc = pFrame ? dynamic_cast<CNobrelDoc*>(pFrame->GetActiveDocument()) : nullptr;
+    struct stat info {};
+    return pDoc && !pDoc->Core().LogFile().IsEmpty() && ::stat(pDoc->Core().LogFile(), &info) == 0 && info.st_dev == device &&
+           info.st_ino == inode;
+}
+
 } // namespace
+
+QString StationKeptFile(dev_t device, ino_t inode)
+{
+    if (IsStationLog(device, inode))
+        return QStringLiteral("the telemetry log");
+    if (IsLineCaptureFile(device, inode))
+        return QStringLiteral("the line capture");
+    return {};
+}
 
 nobrel::image::ViewerHooks StationViewerHooks()
 {
@@ -42,13 +64,8 @@ nobrel::image::ViewerHooks StationViewerHooks()
     hooks.showError = [](const QString& title, const QString& text) {
         MessageBoxA(nullptr, ToCString(text), ToCString(title), MB_OK | MB_ICONERROR);
     };
-    hooks.settings.read = [](const QString& entry, const QString& fallback) {
-        const CString strFallback = ToCString(fallback);
-        return ToQString(AfxGetApp()->GetProfileString(nobrel::image::kImageSection, ToCString(entry), strFallback));
-    };
-    hooks.settings.write = [](const QString& entry, const QString& value) {
-        AfxGetApp()->WriteProfileString(nobrel::image::kImageSection, ToCString(entry), ToCString(value));
-    };
+    hooks.pStore = &AfxGetApp()->GetProfileStore();
+    hooks.kept = &StationKeptFile;
     return hooks;
 }
 

@@ -8,6 +8,7 @@
 #include "text.h"
 
 #include <memory>
+#include <sys/types.h>
 
 namespace nobrel::image {
 class ImageViewer;
@@ -19,6 +20,9 @@ extern const char* const kViewerPlace;
 
 // The framework's file dialogs, message boxes and profile section "Image".
 nobrel::image::ViewerHooks StationViewerHooks();
+// "the telemetry log" or "the line capture" when the file is the one the
+// station writes, else empty: an export never writes over them.
+QString StationKeptFile(dev_t device, ino_t inode);
 
 class CImageViewerHost : public nobrel::image::TransferListener {
 public:

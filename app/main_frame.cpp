@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include "command_line.h"
+#include "health_panel.h"
 #include "help_window.h"
 #include "history_panes.h"
 #include "image_viewer_host.h"
@@ -95,8 +96,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 void CMainFrame::RestoreMainPlace()
 {
     bool bMaximized = false;
-    if (!nobrel::app::RestorePlace(kMainPlace, *GetWidget(), &bMaximized))
+    if (!nobrel::app::RestorePlace(kMainPlace, *GetWidget(), &bMaximized)) {
+        if (m_pStationView && m_pStationView->GetWidget())
+            nobrel::app::PlaceNew(*GetWidget(),
+                                  nobrel::app::MainWindowSize(*m_pStationView->GetWidget(),
+                                                              m_pHistoryPanes ? m_pHistoryPanes->Health() : nullptr),
+                                  nullptr);
         return;
+    }
     if (CWinApp* pApp = AfxGetApp(); bMaximized && pApp->m_nCmdShow == SW_SHOWDEFAULT)
         pApp->m_nCmdShow = SW_SHOWMAXIMIZED;
 }

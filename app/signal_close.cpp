@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,7 @@ constexpr int kRetryMs = 50;
 
 struct CloseState {
     std::function<void()> before;
+    QPointer<QWidget> pWindow; // closed instead of the station's window
 };
 
 CloseState& State()
@@ -49,6 +51,13 @@ void TryClose()
         QTimer::singleShot(kRetryMs, QCoreApplication::instance(), &TryClose);
         return;
     }
+    if (QWidget* pWindow = State().pWindow) {
+        if (pWindow->isVisible())
+            pWindow->close();
+        else // not shown yet
+            QTimer::singleShot(kRetryMs, QCoreApplication::instance(), &TryClose);
+        return;
+    }
     CWnd* pMain = AfxGetMainWnd();
     if (!MayCloseNow(pMain)) {
         QTimer::singleShot(kRetryMs, QCoreApplication::instance(), &TryClose);
@@ -68,6 +77,12 @@ void CloseOnSignals()
 {
     // The block cycles of a transfer do not pump events: they look at the stop request.
     WatchStopSignals(&RequestImageTransferStop, &TryClose);
+}
+
+void CloseWindowOnSignals(QWidget& window)
+{
+    State().pWindow = &window;
+    CloseOnSignals();
 }
 
 void SetBeforeSignalClose(std::function<void()> before)

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace nobrel::app {
 
 // Call once in main(), before the QApplication exists; the pipe is watched
@@ -14,6 +16,10 @@ namespace nobrel::app {
 // cancels it first; a running image transfer ends at its next block cycle,
 // and the close waits for it.
 void CloseOnSignals();
+
+// For a run without the station (nobrel --view): a signal closes this window
+// as its close box does, and the program ends when it has closed.
+void CloseWindowOnSignals(QWidget& window);
 
 // Runs once a signal has come, just before the main window closes (the
 // document is still open).

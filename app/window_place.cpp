@@ -1,11 +1,14 @@
 #include "window_place.h"
 
 #include "app.h"
+#include "telemetry_lines.h"
+#include "profile.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,6 +18,14 @@ namespace nobrel::app {
 namespace {
 
 constexpr const char* kWindowSection = "Window";
+// The entries' names after the window's.
+constexpr const char* kX = "X";
+constexpr const char* kY = "Y";
+constexpr const char* kWidth = "Width";
+constexpr const char* kHeight = "Height";
+constexpr const char* kMaximized = "Maximized";
+constexpr const char* kScale = "Scale";
+constexpr const char* kHealthVisible = "HealthVisible";
 constexpr int kMinWidth = 100;
 constexpr int kMinHeight = 80;
 
@@ -23,12 +34,12 @@ std::string Entry(const char* pszName, const char* pszField)
     return std::string(pszName) + pszField;
 }
 
-std::optional<int> ReadNumber(const char* pszName, const char* pszField)
+std::optional<int> ReadNumber(CProfileStore& store, const char* pszName, const char* pszField, int nMin, int nMax)
 {
-    const CString value = AfxGetApp()->GetProfileString(kWindowSection, Entry(pszName, pszField).c_str(), "");
+    const CString value = store.GetProfileString(kWindowSection, Entry(pszName, pszField).c_str(), "");
     bool bOk = false;
     const int n = QString::fromStdString(value.str()).trimmed().toInt(&bOk);
-    return bOk ? std::optional<int>(n) : std::nullopt;
+    return bOk && n >= nMin && n <= nMax ? std::optional<int>(n) : std::nullopt;
 }
 
 long long Overlap(const QRect& a, const QRect& b)
@@ -37,15 +48,55 @@ long long Overlap(const QRect& a, const QRect& b)
     return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
 }
 
+QList<QScreen*> Screens()
+{
+    QList<QScreen*> screens;
+    if (QScreen* pPrimary = QGuiApplication::primaryScreen())
+        screens.push_back(pPrimary);
+    for (QScreen* pScreen : QGuiApplication::screens())
+        if (pScreen != QGuiApplication::primaryScreen())
+            screens.push_back(pScreen);
+    return screens;
+}
+
 QList<QRect> AvailableAreas()
 {
     QList<QRect> areas;
-    if (QScreen* pPrimary = QGuiApplication::primaryScreen())
-        areas.push_back(pPrimary->availableGeometry());
-    for (QScreen* pScreen : QGuiApplication::screens())
-        if (pScreen != QGuiApplication::primaryScreen())
-            areas.push_back(pScreen->availableGeometry());
+    for (QScreen* pScreen : Screens())
+        areas.push_back(pScreen->availableGeometry());
     return areas;
+}
+
+int ScalePercent(const QScreen* pScreen)
+{
+    return pScreen ? qRound(pScreen->devicePixelRatio() * 100) : 100;
+}
+
+// The screen that holds most of r, else the primary.
+QScreen* ScreenFor(const QRect& r)
+{
+    const QList<QScreen*> screens = Screens();
+    QScreen* pBest = screens.isEmpty() ? nullptr : screens.front();
+    long long nBest = 0;
+    for (QScreen* pScreen : screens)
+        if (const long long n = Overlap(r, pScreen->availableGeometry()); n > nBest) {
+            nBest = n;
+            pBest = pScreen;
+        }
+    return pBest;
+}
+
+// The window's title bar and borders: as the desktop drew them once it has
+// been shown, else the style's title bar height and a thin border.
+QMargins FrameOf(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    if (outer != inner)
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    const int nTitle = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    const int nBorder = 4;
+    return QMargins(nBorder, std::max(nTitle, window.fontMetrics().height() + 2 * nBorder) + nBorder, nBorder, nBorder);
 }
 
 // Moves the rectangle inside the area, shrunk to it where it is larger.
@@ -77,15 +128,16 @@ private:
 
 } // namespace
 
-QRect FitOnScreens(const QRect& rStored, const QList<QRect>& rAvailable)
+QRect FitOnScreens(const QRect& rStored, const QList<QRect>& rAvailable, const QMargins& frame)
 {
     if (rAvailable.isEmpty())
         return rStored;
+    const QRect outer = rStored.marginsAdded(frame);
     const auto best = std::max_element(rAvailable.begin(), rAvailable.end(), [&](const QRect& a, const QRect& b) {
-        return Overlap(rStored, a) < Overlap(rStored, b);
+        return Overlap(outer, a) < Overlap(outer, b);
     });
-    const QRect& area = Overlap(rStored, *best) > 0 ? *best : rAvailable.front();
-    return Inside(rStored, area);
+    const QRect& area = Overlap(outer, *best) > 0 ? *best : rAvailable.front();
+    return Inside(outer, area).marginsRemoved(frame);
 }
 
 QRect CentreIn(const QSize& wanted, const QRect& rAvailable)
@@ -95,26 +147,67 @@ QRect CentreIn(const QSize& wanted, const QRect& rAvailable)
     return Inside(r, rAvailable);
 }
 
+std::optional<StoredPlace> StoredPlace::Load(CProfileStore& store, const char* pszName)
+{
+    const auto x = ReadNumber(store, pszName, kX, -kMaxPlaceCoordinate, kMaxPlaceCoordinate);
+    const auto y = ReadNumber(store, pszName, kY, -kMaxPlaceCoordinate, kMaxPlaceCoordinate);
+    const auto w = ReadNumber(store, pszName, kWidth, kMinWidth, kMaxPlaceSide);
+    const auto h = ReadNumber(store, pszName, kHeight, kMinHeight, kMaxPlaceSide);
+    if (!x || !y || !w || !h)
+        return std::nullopt;
+    StoredPlace place;
+    place.rect = QRect(*x, *y, *w, *h);
+    place.bMaximized = ReadNumber(store, pszName, kMaximized, 0, 1).value_or(0) == 1;
+    place.nScalePercent = ReadNumber(store, pszName, kScale, 25, 800).value_or(0);
+    return place;
+}
+
+void StoredPlace::Save(CProfileStore& store, const char* pszName) const
+{
+    store.WriteProfileInt(kWindowSection, Entry(pszName, kX).c_str(), rect.x());
+    store.WriteProfileInt(kWindowSection, Entry(pszName, kY).c_str(), rect.y());
+    store.WriteProfileInt(kWindowSection, Entry(pszName, kWidth).c_str(), rect.width());
+    store.WriteProfileInt(kWindowSection, Entry(pszName, kHeight).c_str(), rect.height());
+    store.WriteProfileInt(kWindowSection, Entry(pszName, kMaximized).c_str(), bMaximized ? 1 : 0);
+    if (nScalePercent > 0)
+        store.WriteProfileInt(kWindowSection, Entry(pszName, kScale).c_str(), nScalePercent);
+}
+
+bool LoadHealthVisible(CProfileStore& store)
+{
+    return store.GetProfileInt(kWindowSection, kHealthVisible, 0) == 1;
+}
+
+void SaveHealthVisible(CProfileStore& store, bool bVisible)
+{
+    store.WriteProfileInt(kWindowSection, kHealthVisible, bVisible ? 1 : 0);
+}
+
+QRect AtScale(const StoredPlace& place, int nScalePercent)
+{
+    if (place.nScalePercent <= 0 || nScalePercent <= 0 || place.nScalePercent == nScalePercent)
+        return place.rect;
+    auto scaled = [&](int n) {
+        return static_cast<int>(static_cast<long long>(n) * place.nScalePercent / nScalePercent);
+    };
+    const QRect& r = place.rect;
+    return QRect(scaled(r.x()), scaled(r.y()), std::max(kMinWidth, scaled(r.width())),
+                 std::max(kMinHeight, scaled(r.height())));
+}
+
 std::optional<StoredPlace> LoadPlace(const char* pszName)
 {
-    const auto x = ReadNumber(pszName, "X"), y = ReadNumber(pszName, "Y");
-    const auto w = ReadNumber(pszName, "Width"), h = ReadNumber(pszName, "Height");
-    if (!x || !y || !w || !h || *w < kMinWidth || *h < kMinHeight)
-        return std::nullopt;
-    return StoredPlace{QRect(*x, *y, *w, *h), ReadNumber(pszName, "Maximized").value_or(0) == 1};
+    return StoredPlace::Load(AfxGetApp()->GetProfileStore(), pszName);
 }
 
 void SavePlace(const char* pszName, const QWidget& window)
 {
-    const bool bMaximized = window.isMaximized();
+    StoredPlace place;
+    place.bMaximized = window.isMaximized();
     // A maximised window keeps the place it goes back to.
-    const QRect r = bMaximized ? window.normalGeometry() : window.geometry();
-    CWinApp* pApp = AfxGetApp();
-    pApp->WriteProfileInt(kWindowSection, Entry(pszName, "X").c_str(), r.x());
-    pApp->WriteProfileInt(kWindowSection, Entry(pszName, "Y").c_str(), r.y());
-    pApp->WriteProfileInt(kWindowSection, Entry(pszName, "Width").c_str(), r.width());
-    pApp->WriteProfileInt(kWindowSection, Entry(pszName, "Height").c_str(), r.height());
-    pApp->WriteProfileInt(kWindowSection, Entry(pszName, "Maximized").c_str(), bMaximized ? 1 : 0);
+    place.rect = place.bMaximized ? window.normalGeometry() : window.geometry();
+    place.nScalePercent = ScalePercent(window.screen());
+    place.Save(AfxGetApp()->GetProfileStore(), pszName);
 }
 
 bool RestorePlace(const char* pszName, QWidget& window, bool* pbMaximized)
@@ -122,7 +215,8 @@ bool RestorePlace(const char* pszName, QWidget& window, bool* pbMaximized)
     const std::optional<StoredPlace> place = LoadPlace(pszName);
     if (!place)
         return false;
-    window.setGeometry(FitOnScreens(place->rect, AvailableAreas()));
+    const QRect rect = AtScale(*place, ScalePercent(ScreenFor(place->rect)));
+    window.setGeometry(FitOnScreens(rect, AvailableAreas(), FrameOf(window)));
     if (pbMaximized)
         *pbMaximized = place->bMaximized;
     return true;
@@ -138,9 +232,34 @@ void PlaceNew(QWidget& window, const QSize& wanted, const QWidget* pNear)
         return;
     }
     // A margin for the window's frame and the desktop's panels.
-    const QRect area = pScreen->availableGeometry();
+    const QRect area = pScreen->availableGeometry().marginsRemoved(FrameOf(window));
     const QSize room(area.width() * 9 / 10, area.height() * 9 / 10);
     window.setGeometry(CentreIn(wanted.boundedTo(room), area));
+}
+
+QSize MainWindowSize(const QWidget& view, const QWidget* pSide)
+{
+    // Every value as wide as it gets on the line (a 32-bit one as wide as plausible).
+    TelemetryRecord wide{};
+    for (const nobrel::telemetry::CQuantity& q : nobrel::telemetry::kQuantityTable) {
+        if (q.p8)
+            wide.*q.p8 = -128;
+        else
+            wide.*q.p32 = q.nWidth == 1 ? 255 : -88888;
+    }
+    const QFontMetrics metrics = view.fontMetrics();
+    int nLine = 0;
+    for (const CString& line : FormatTelemetryLines(wide).lines)
+        nLine = std::max(nLine, metrics.horizontalAdvance(QString::fromStdString(line.str())));
+    int nWidth = nLine + 2 * metrics.averageCharWidth();
+    if (pSide) {
+        const QStyle* pStyle = view.style();
+        nWidth += pSide->sizeHint().width() + pStyle->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent) +
+                  2 * pStyle->pixelMetric(QStyle::PM_DockWidgetFrameWidth);
+    }
+    // The view's twelve rows, and the menu, toolbar and status bar around them.
+    const int nHeight = std::max(480, (12 + 8) * metrics.height());
+    return QSize(nWidth, nHeight);
 }
 
 void RememberPlaceOnClose(const char* pszName, QWidget& window)

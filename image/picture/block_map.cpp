@@ -122,6 +122,10 @@ std::optional<BlockMap> ParseBlockMap(const QByteArray& text, QString* pError)
     QList<QByteArray> lines = text.split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.pop_back();
+    // A map copied through a system that ends its lines with CR LF.
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
     if (lines.isEmpty() || lines.front() != kMapMagic) {
         Fail(pError, QStringLiteral("it is no block map"));
         return std::nullopt;

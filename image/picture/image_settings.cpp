@@ -2,54 +2,78 @@
 
 #include "image_source.h"
 
+#include "profile.h"
+
 namespace nobrel::image {
 
 namespace {
 
-qint64 ReadNumber(const SettingsAccess& settings, const QString& entry, qint64 nDefault, qint64 nMin, qint64 nMax)
+constexpr const char* kSection = "Image";
+constexpr const char* kWidth = "Width";
+constexpr const char* kPixelFormat = "PixelFormat";
+constexpr const char* kByteOrder = "ByteOrder";
+constexpr const char* kOffset = "Offset";
+
+CString RecentEntry(int i)
+{
+    return CString(("Recent" + std::to_string(i)).c_str());
+}
+
+QString Read(CProfileStore& store, const char* pszEntry, const QString& fallback = {})
+{
+    const CString value = store.GetProfileString(kSection, pszEntry, fallback.toUtf8().constData());
+    return QString::fromUtf8(value.str()).trimmed();
+}
+
+void Write(CProfileStore& store, const char* pszEntry, const QString& value)
+{
+    store.WriteProfileString(kSection, pszEntry, value.toUtf8().constData());
+}
+
+qint64 ReadNumber(CProfileStore& store, const char* pszEntry, qint64 nDefault, qint64 nMin, qint64 nMax)
 {
     bool ok = false;
-    const qint64 n = settings.read(entry, QString::number(nDefault)).trimmed().toLongLong(&ok);
+    const qint64 n = Read(store, pszEntry, QString::number(nDefault)).toLongLong(&ok);
     return ok && n >= nMin && n <= nMax ? n : nDefault;
 }
 
 } // namespace
 
-RawGeometry LoadGeometry(const SettingsAccess& settings)
+ImageSettings ImageSettings::Load(CProfileStore& store)
 {
-    RawGeometry g;
-    g.width = static_cast<int>(ReadNumber(settings, QStringLiteral("Width"), kDefaultWidth, 1, kMaxSide));
-    g.offset = ReadNumber(settings, QStringLiteral("Offset"), 0, 0, kMaxFileBytes);
-    g.format = ParseFormat(settings.read(QStringLiteral("PixelFormat"), FormatName(g.format)).trimmed())
-                   .value_or(PixelFormat::Grey8);
-    g.order = ParseOrder(settings.read(QStringLiteral("ByteOrder"), OrderName(g.order)).trimmed())
-                  .value_or(ByteOrder::Little);
-    return g;
-}
-
-void SaveGeometry(const SettingsAccess& settings, const RawGeometry& geometry)
-{
-    settings.write(QStringLiteral("Width"), QString::number(geometry.width));
-    settings.write(QStringLiteral("PixelFormat"), FormatName(geometry.format));
-    settings.write(QStringLiteral("ByteOrder"), OrderName(geometry.order));
-    settings.write(QStringLiteral("Offset"), QString::number(geometry.offset));
-}
-
-QStringList LoadRecent(const SettingsAccess& settings)
-{
-    QStringList paths;
+    ImageSettings s;
+    RawGeometry& g = s.geometry;
+    g.width = static_cast<int>(ReadNumber(store, kWidth, kDefaultWidth, 1, kMaxSide));
+    g.offset = ReadNumber(store, kOffset, 0, 0, kMaxFileBytes);
+    g.format = ParseFormat(Read(store, kPixelFormat, FormatName(g.format))).value_or(PixelFormat::Grey8);
+    g.order = ParseOrder(Read(store, kByteOrder, OrderName(g.order))).value_or(ByteOrder::Little);
     for (int i = 1; i <= kRecentImages; ++i) {
-        const QString path = settings.read(QStringLiteral("Recent%1").arg(i), QString());
-        if (!path.isEmpty() && !paths.contains(path))
-            paths << path;
+        // A path keeps its spaces: not trimmed.
+        const QString path = QString::fromUtf8(store.GetProfileString(kSection, RecentEntry(i), "").str());
+        if (!path.isEmpty() && !s.recent.contains(path))
+            s.recent << path;
     }
-    return paths;
+    return s;
 }
 
-void SaveRecent(const SettingsAccess& settings, const QStringList& paths)
+void ImageSettings::Save(CProfileStore& store) const
+{
+    SaveGeometry(store);
+    SaveRecent(store);
+}
+
+void ImageSettings::SaveGeometry(CProfileStore& store) const
+{
+    Write(store, kWidth, QString::number(geometry.width));
+    Write(store, kPixelFormat, FormatName(geometry.format));
+    Write(store, kByteOrder, OrderName(geometry.order));
+    Write(store, kOffset, QString::number(geometry.offset));
+}
+
+void ImageSettings::SaveRecent(CProfileStore& store) const
 {
     for (int i = 1; i <= kRecentImages; ++i)
-        settings.write(QStringLiteral("Recent%1").arg(i), i <= paths.size() ? paths[i - 1] : QString());
+        Write(store, RecentEntry(i), i <= recent.size() ? recent[i - 1] : QString());
 }
 
 QStringList WithRecent(QStringList paths, const QString& path)

@@ -111,8 +111,16 @@ Picture DecodePgm(const QByteArray& bytes)
         picture.note = QStringLiteral("The PGM claims %1 x %2 pixels, more than is shown.").arg(*width).arg(*height);
         return picture;
     }
-    picture.image = QImage(static_cast<int>(*width), static_cast<int>(*height),
-                           *maxValue > 255 ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    const QSize size(static_cast<int>(*width), static_cast<int>(*height));
+    // A binary sample takes its own size in the file, a plain one more.
+    picture.note = SizeRefusal(FileKind::Pgm, size, *maxValue > 255 ? 2 : 1, bytes.size(), 1);
+    if (!picture.note.isEmpty())
+        return picture;
+    picture.image = QImage(size, *maxValue > 255 ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    if (picture.image.isNull()) {
+        picture.note = QStringLiteral("Not enough memory for %1 x %2 pixels.").arg(size.width()).arg(size.height());
+        return picture;
+    }
     picture.image.fill(0);
     if (*maxValue != 255 && *maxValue != 65535)
         picture.nMaxValue = static_cast<int>(*maxValue);

@@ -156,6 +156,21 @@ QImage Normalised(const QImage& image)
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
 }
 
+QString SizeRefusal(FileKind kind, QSize size, int nBytesPerPixel, qint64 nFileBytes, qint64 nFillPerByte)
+{
+    const qint64 nBytes = qint64{size.width()} * size.height() * nBytesPerPixel;
+    const QString what = QStringLiteral("The %1 is too large for the viewer: %2 x %3 pixels would take %4 MiB")
+                             .arg(KindName(kind))
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg((nBytes + 1024 * 1024 - 1) / (1024 * 1024));
+    if (nBytes > kMaxDecodedBytes)
+        return what + QStringLiteral(", more than %1 MiB.").arg(kMaxDecodedBytes / (1024 * 1024));
+    if (nFillPerByte > 0 && nBytes > kSmallDecodedBytes && nBytes / 2 > nFileBytes * nFillPerByte)
+        return what + QStringLiteral(", far more than its %1 bytes can fill.").arg(nFileBytes);
+    return {};
+}
+
 void AddRowGap(Picture& picture, int nFirst, int nEnd)
 {
     if (nEnd > nFirst)

@@ -11,12 +11,18 @@ namespace nobrel::image {
 
 namespace {
 
+// Deflate fills at most 1032 bytes from each one.
+constexpr qint64 kDeflateFill = 1032;
+// Text, colour profiles and the like: no chunk of a picture's file needs more.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+
 struct PngState {
+    qint64 nFileBytes = 0;
+    QString refusal; // why the picture was not decoded
     QImage image;
     int nRowsDone = 0; // rows of the last pass seen, in order
     bool bInterlaced = false;
     bool bEnded = false;
-    bool bTooLarge = false;
 };
 
 QImage::Format OutputFormat(png_structp png, png_infop info)
@@ -34,10 +40,15 @@ void OnInfo(png_structp png, png_infop info)
     auto* pState = static_cast<PngState*>(png_get_progressive_ptr(png));
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     if (width > png_uint_32(kMaxSide) || height > png_uint_32(kMaxSide)) {
-        pState->bTooLarge = true;
+        pState->refusal = QStringLiteral("The PNG is larger than %1 pixels a side.").arg(kMaxSide);
         png_error(png, "too large");
     }
     const QImage::Format format = OutputFormat(png, info);
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    pState->refusal = SizeRefusal(FileKind::Png, size, QImage::toPixelFormat(format).bitsPerPixel() / 8,
+                                  pState->nFileBytes, kDeflateFill);
+    if (!pState->refusal.isEmpty())
+        png_error(png, "too large");
     png_set_expand(png); // palette to RGB, low-bit grey to 8 bits, tRNS to alpha
     if (format != QImage::Format_Grayscale16)
         png_set_strip_16(png);
@@ -47,7 +58,7 @@ void OnInfo(png_structp png, png_infop info)
         png_set_gray_to_rgb(png);
     pState->bInterlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);
-    pState->image = QImage(static_cast<int>(width), static_cast<int>(height), format);
+    pState->image = QImage(size, format);
     if (pState->image.isNull())
         png_error(png, "out of memory");
     pState->image.fill(0);
@@ -72,6 +83,12 @@ void OnEnd(png_structp png, png_infop)
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// The note says what went wrong, not libpng on the standard error.
+[[noreturn]] void OnError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
 // Only plain data lives in this frame, as setjmp asks.
 bool Feed(png_structp png, png_infop info, const QByteArray& bytes)
 {
@@ -88,7 +105,8 @@ Picture DecodePng(const QByteArray& bytes)
 {
     Picture picture;
     PngState state;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+    state.nFileBytes = bytes.size();
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -97,12 +115,13 @@ Picture DecodePng(const QByteArray& bytes)
     }
     png_set_progressive_read_fn(png, &state, OnInfo, OnRow, OnEnd);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     const bool bClean = Feed(png, info, bytes);
     png_destroy_read_struct(&png, &info, nullptr);
     picture.image = state.image;
     const int nHeight = picture.image.height();
-    if (state.bTooLarge)
-        picture.note = QStringLiteral("The PNG is larger than %1 pixels a side.").arg(kMaxSide);
+    if (!state.refusal.isEmpty())
+        picture.note = state.refusal;
     else if (picture.image.isNull())
         picture.note = QStringLiteral("The PNG is damaged or cut short before its first row.");
     else if (!state.bEnded && state.bInterlaced)

@@ -13,6 +13,9 @@ namespace nobrel::image {
 
 namespace {
 
+// A run-length BMP fills 255 pixels of four bytes from two bytes.
+constexpr qint64 kBmpFill = 510;
+
 qint32 Le32(const QByteArray& bytes, int nAt)
 {
     return bytes.size() >= nAt + 4 ? qFromLittleEndian<qint32>(bytes.constData() + nAt) : 0;
@@ -43,6 +46,11 @@ void MarkBmpRowsMissing(Picture& picture, const QByteArray& bytes)
     picture.note = QStringLiteral("The BMP is cut short: %1 of %2 rows.").arg(nHave).arg(nRows);
 }
 
+QString TooManySides(FileKind kind)
+{
+    return QStringLiteral("The %1 is larger than %2 pixels a side.").arg(KindName(kind)).arg(kMaxSide);
+}
+
 // An end marker followed by nothing but padding.
 bool JpegEnds(const QByteArray& bytes)
 {
@@ -64,14 +72,28 @@ Picture DecodeWithQt(const QByteArray& bytes, FileKind kind)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, kind == FileKind::Jpeg ? "jpeg" : "bmp");
+    reader.setAllocationLimit(static_cast<int>(kMaxDecodedBytes / (1024 * 1024)));
+    // A BMP stored top down gives its height as a negative number.
     const QSize size = reader.size();
-    if (size.width() > kMaxSide || size.height() > kMaxSide) {
-        picture.note = QStringLiteral("The %1 is larger than %2 pixels a side.").arg(KindName(kind)).arg(kMaxSide);
+    const auto side = [](int n) { return static_cast<int>(std::min<qint64>(std::abs(qint64{n}), kMaxSide + 1)); };
+    const QSize claimed(side(size.width()), side(size.height()));
+    if (claimed.width() > kMaxSide || claimed.height() > kMaxSide) {
+        picture.note = TooManySides(kind);
         return picture;
     }
+    // Qt decodes into four bytes a pixel; a JPEG's progressive runs fill without a useful bound.
+    picture.note = SizeRefusal(kind, claimed, 4, bytes.size(), kind == FileKind::Bmp ? kBmpFill : 0);
+    if (!picture.note.isEmpty())
+        return picture;
     picture.image = Normalised(reader.read());
     if (picture.image.isNull()) {
         picture.note = QStringLiteral("The %1 cannot be decoded: %2.").arg(KindName(kind), reader.errorString());
+        return picture;
+    }
+    // A header read one way for its size and another for its pixels.
+    if (picture.image.width() > kMaxSide || picture.image.height() > kMaxSide) {
+        picture.image = QImage();
+        picture.note = TooManySides(kind);
         return picture;
     }
     if (kind == FileKind::Bmp)

@@ -27,12 +27,25 @@ ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent)
 
 void ImageCanvas::SetImage(const QImage& image, const std::vector<QRect>& gaps)
 {
+    const bool bResized = image.size() != m_image.size();
     m_image = image;
     m_gaps = gaps;
     if (m_bFit)
         ApplyFit();
+    if (bResized)
+        emit ViewMoved();
     if (!m_bPainting)
         update();
+}
+
+void ImageCanvas::SetOrigin(QPointF origin)
+{
+    if (origin == m_origin)
+        return;
+    m_bFit = false;
+    m_origin = origin;
+    emit ViewMoved();
+    update();
 }
 
 void ImageCanvas::SetEmptyText(const QString& text)
@@ -47,6 +60,7 @@ void ImageCanvas::FitToWindow()
     m_bFit = true;
     ApplyFit();
     emit ZoomChanged();
+    emit ViewMoved();
     update();
 }
 
@@ -57,6 +71,7 @@ void ImageCanvas::ActualSize()
     // On whole pixels, so that every picture pixel is one screen pixel.
     m_origin = QPointF((width() - m_image.width()) / 2, (height() - m_image.height()) / 2);
     emit ZoomChanged();
+    emit ViewMoved();
     update();
 }
 
@@ -70,6 +85,7 @@ void ImageCanvas::ZoomAbout(double factor, QPointF widgetPos)
     m_bFit = false;
     SetZoom(m_dZoom * factor, widgetPos);
     emit ZoomChanged();
+    emit ViewMoved();
     update();
 }
 
@@ -145,10 +161,11 @@ void ImageCanvas::DrawGaps(QPainter& painter) const
 
 void ImageCanvas::resizeEvent(QResizeEvent*)
 {
-    if (!m_bFit)
-        return;
-    ApplyFit();
-    emit ZoomChanged();
+    if (m_bFit) {
+        ApplyFit();
+        emit ZoomChanged();
+    }
+    emit ViewMoved();
 }
 
 void ImageCanvas::wheelEvent(QWheelEvent* event)
@@ -174,6 +191,7 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event)
         m_bFit = false;
         m_origin += event->position() - m_dragFrom;
         m_dragFrom = event->position();
+        emit ViewMoved();
         update();
     }
     emit PointerMoved(PixelAt(event->position()));
@@ -214,6 +232,7 @@ void ImageCanvas::keyPressEvent(QKeyEvent* event)
         return;
     }
     m_bFit = false;
+    emit ViewMoved();
     update();
 }
 

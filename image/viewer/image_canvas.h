@@ -30,6 +30,12 @@ public:
     bool IsFitting() const { return m_bFit; }
     double Zoom() const { return m_dZoom; }
 
+    // Where the picture's top-left corner lies in the widget, and its size there.
+    QPointF Origin() const { return m_origin; }
+    QSizeF ShownSize() const { return QSizeF(m_image.size()) * m_dZoom; }
+    // Moves the picture (scroll bars), leaving the fit.
+    void SetOrigin(QPointF origin);
+
     // The picture's pixel under a point of the widget; (-1, -1) off the picture.
     QPoint PixelAt(QPointF widgetPos) const;
     QPointF WidgetPos(QPointF pixel) const;
@@ -38,6 +44,7 @@ public:
 signals:
     void PointerMoved(QPoint pixel); // (-1, -1) when off the picture
     void ZoomChanged();
+    void ViewMoved(); // origin, zoom, picture or size changed
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "image_viewer.h"
 
+#include "canvas_scroller.h"
 #include "picture_render.h"
 #include "png_export.h"
 
@@ -23,8 +24,8 @@ struct FormatChoice {
 };
 constexpr FormatChoice kFormats[] = {
     {"8-bit grey", PixelFormat::Grey8, ByteOrder::Little},
-    {"16-bit grey, little-endian", PixelFormat::Grey16, ByteOrder::Little},
-    {"16-bit grey, big-endian", PixelFormat::Grey16, ByteOrder::Big},
+    {"16-bit grey LE", PixelFormat::Grey16, ByteOrder::Little}, // little-endian
+    {"16-bit grey BE", PixelFormat::Grey16, ByteOrder::Big},
     {"24-bit RGB", PixelFormat::Rgb24, ByteOrder::Little},
 };
 
@@ -47,15 +48,15 @@ QAction* AddAction(QMenu* pMenu, const char* name, const QString& text, const QK
 } // namespace
 
 ImageViewer::ImageViewer(ViewerHooks hooks, QWidget* parent)
-    : QMainWindow(parent), m_hooks(std::move(hooks)), m_geometry(LoadGeometry(m_hooks.settings)),
-      m_recent(LoadRecent(m_hooks.settings))
+    : QMainWindow(parent), m_hooks(std::move(hooks)),
+      m_settings(m_hooks.pStore ? ImageSettings::Load(*m_hooks.pStore) : ImageSettings())
 {
     setObjectName(QStringLiteral("ImageViewer"));
     setWindowTitle(QStringLiteral("Image Viewer"));
     m_pCanvas = new ImageCanvas(this);
     m_pCanvas->SetBeforePaint([this] { RefreshIfStale(); });
     m_pCanvas->SetEmptyText(QStringLiteral("No image open. File > Open Image... chooses one."));
-    setCentralWidget(m_pCanvas);
+    setCentralWidget(new CanvasScroller(m_pCanvas, this));
     connect(m_pCanvas, &ImageCanvas::PointerMoved, this, &ImageViewer::OnPointer);
     connect(m_pCanvas, &ImageCanvas::ZoomChanged, this, &ImageViewer::UpdateStatus);
     BuildMenus();
@@ -118,6 +119,8 @@ void ImageViewer::BuildGeometryBar()
     m_pFormat->setObjectName(QStringLiteral("format"));
     for (const FormatChoice& f : kFormats)
         m_pFormat->addItem(QString::fromLatin1(f.label));
+    m_pFormat->setItemData(1, QStringLiteral("16-bit grey, little-endian (low byte first)"), Qt::ToolTipRole);
+    m_pFormat->setItemData(2, QStringLiteral("16-bit grey, big-endian (high byte first)"), Qt::ToolTipRole);
     m_pOffset = new QSpinBox(pBar);
     m_pOffset->setObjectName(QStringLiteral("offset"));
     m_pOffset->setRange(0, int(kMaxFileBytes));
@@ -130,6 +133,9 @@ void ImageViewer::BuildGeometryBar()
     pBar->addWidget(new QLabel(QStringLiteral("  Offset "), pBar));
     pBar->addWidget(m_pOffset);
     pBar->addSeparator();
+    // Short on the toolbar, so that it fits 800 pixels; the menu says them whole.
+    Action(QStringLiteral("fit"))->setIconText(QStringLiteral("Fit"));
+    Action(QStringLiteral("actualSize"))->setIconText(QStringLiteral("1:1"));
     pBar->addAction(Action(QStringLiteral("fit")));
     pBar->addAction(Action(QStringLiteral("actualSize")));
     pBar->addAction(Action(QStringLiteral("stretch")));
@@ -147,9 +153,9 @@ QAction* ImageViewer::Action(const QString& name) const
 void ImageViewer::ShowGeometry()
 {
     const QSignalBlocker b1(m_pWidth), b2(m_pFormat), b3(m_pOffset);
-    m_pWidth->setValue(m_geometry.width);
-    m_pFormat->setCurrentIndex(FormatIndex(m_geometry));
-    m_pOffset->setValue(static_cast<int>(m_geometry.offset));
+    m_pWidth->setValue(m_settings.geometry.width);
+    m_pFormat->setCurrentIndex(FormatIndex(m_settings.geometry));
+    m_pOffset->setValue(static_cast<int>(m_settings.geometry.offset));
 }
 
 void ImageViewer::OnGeometryEdited()
@@ -165,8 +171,9 @@ void ImageViewer::OnGeometryEdited()
 
 void ImageViewer::SetRawGeometry(const RawGeometry& geometry)
 {
-    m_geometry = geometry;
-    SaveGeometry(m_hooks.settings, m_geometry);
+    m_settings.geometry = geometry;
+    if (m_hooks.pStore)
+        m_settings.SaveGeometry(*m_hooks.pStore);
     ShowGeometry();
     Redecode();
 }
@@ -186,8 +193,9 @@ bool ImageViewer::OpenFile(const QString& path)
     setWindowTitle(QStringLiteral("Image Viewer - %1").arg(QFileInfo(m_path).fileName()));
     const bool bRead = m_source.bLoaded;
     if (bRead) {
-        m_recent = WithRecent(m_recent, m_path);
-        SaveRecent(m_hooks.settings, m_recent);
+        m_settings.recent = WithRecent(m_settings.recent, m_path);
+        if (m_hooks.pStore)
+            m_settings.SaveRecent(*m_hooks.pStore);
         RebuildRecentMenu();
     }
     Redecode();
@@ -197,7 +205,7 @@ bool ImageViewer::OpenFile(const QString& path)
 
 bool ImageViewer::ExportPng(const QString& path, QString* pError)
 {
-    return nobrel::image::ExportPng(CurrentPicture(), Source(), path, pError);
+    return nobrel::image::ExportPng(CurrentPicture(), Source(), path, pError, ExportGuard{m_path, m_hooks.kept});
 }
 
 const Picture& ImageViewer::CurrentPicture()
@@ -230,13 +238,13 @@ void ImageViewer::OnExport()
 void ImageViewer::RebuildRecentMenu()
 {
     m_pRecentMenu->clear();
-    for (int i = 0; i < m_recent.size(); ++i) {
-        const QString path = m_recent[i];
+    for (int i = 0; i < m_settings.recent.size(); ++i) {
+        const QString path = m_settings.recent[i];
         QAction* pAction = m_pRecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
         pAction->setObjectName(QStringLiteral("recent%1").arg(i + 1));
         connect(pAction, &QAction::triggered, this, [this, path] { OpenFile(path); });
     }
-    m_pRecentMenu->setEnabled(!m_recent.isEmpty() && !m_live.Active());
+    m_pRecentMenu->setEnabled(!m_settings.recent.isEmpty() && !m_live.Active());
 }
 
 void ImageViewer::TransferStarted(const QString& path, const DownloadInfo& info)
@@ -278,7 +286,7 @@ void ImageViewer::Redecode()
     ImageSource source = Source();
     if (m_live.Active())
         source.kind = SniffKind(source.bytes.left(64));
-    m_picture = DecodePicture(source, m_geometry);
+    m_picture = DecodePicture(source, m_settings.geometry);
     m_pCanvas->SetImage(DisplayImage(m_picture, m_bStretch), m_picture.gaps);
     if (m_picture.image.isNull())
         m_pCanvas->SetEmptyText(source.note.isEmpty() ? m_picture.note : source.note);
@@ -302,7 +310,7 @@ void ImageViewer::UpdateCommands()
     const bool bIdle = !m_live.Active();
     Action(QStringLiteral("open"))->setEnabled(bIdle);
     Action(QStringLiteral("export"))->setEnabled(bIdle && !m_picture.image.isNull());
-    m_pRecentMenu->setEnabled(bIdle && !m_recent.isEmpty());
+    m_pRecentMenu->setEnabled(bIdle && !m_settings.recent.isEmpty());
 }
 
 void ImageViewer::UpdateStatus()

@@ -11,7 +11,9 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <sys/types.h>
 
+class CProfileStore;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -21,12 +23,15 @@ class QSpinBox;
 namespace nobrel::image {
 
 // What the viewer asks of its owner: file choices (an empty answer is a
-// Cancel), a failure shown to the user, and the settings section "Image".
+// Cancel), a failure shown to the user, the settings store that keeps the
+// section "Image" (none: nothing is kept), and the files that an export must
+// never write over.
 struct ViewerHooks {
     std::function<QString(const QString& title, const QString& filter)> chooseOpen;
     std::function<QString(const QString& title, const QString& suggested)> chooseSave;
     std::function<void(const QString& title, const QString& text)> showError;
-    SettingsAccess settings;
+    CProfileStore* pStore = nullptr;
+    std::function<QString(dev_t device, ino_t inode)> kept;
 };
 
 class ImageViewer : public QMainWindow, public TransferListener {
@@ -42,10 +47,10 @@ public:
     bool ExportPng(const QString& path, QString* pError = nullptr);
 
     void SetRawGeometry(const RawGeometry& geometry); // shown at once and remembered
-    const RawGeometry& Geometry() const { return m_geometry; }
+    const RawGeometry& Geometry() const { return m_settings.geometry; }
     void SetStretch(bool bStretch);
     bool Stretch() const { return m_bStretch; }
-    QStringList RecentFiles() const { return m_recent; }
+    QStringList RecentFiles() const { return m_settings.recent; }
 
     // The block cycles of a transfer, shown as they come.
     void TransferStarted(const QString& path, const DownloadInfo& info) override;
@@ -75,7 +80,7 @@ private:
     void UpdateCommands();
 
     ViewerHooks m_hooks;
-    RawGeometry m_geometry;
+    ImageSettings m_settings;
     bool m_bStretch = false;
     QString m_path;
     ImageSource m_source;
@@ -83,7 +88,6 @@ private:
     Picture m_picture;
     bool m_bStale = false; // the picture lags behind the source
     QPoint m_pointer{-1, -1};
-    QStringList m_recent;
 
     ImageCanvas* m_pCanvas = nullptr;
     QMenu* m_pRecentMenu = nullptr;

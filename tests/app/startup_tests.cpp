@@ -2,6 +2,11 @@
 // then the initial update that starts the reader; then the window shows.
 #include "app_fixture.h"
 
+#include "health_panel.h"
+#include "history_panes.h"
+#include "window_place.h"
+
+#include <QScreen>
 #include <QWidget>
 
 using namespace nobrel::test;
@@ -14,10 +19,16 @@ TEST(Startup, BoxesDialogAndReaderComeInTheOrderOfConstruction)
     EXPECT_EQ(Inside(*Doc()).m_strLogFile, g_startupLog.c_str());
 }
 
-// Nothing stored in [Window]: the size the window has always opened at.
+// Nothing stored in [Window]: room for the view's lines beside Health, within the screen.
 TEST(Startup, WithNoPlaceStoredTheWindowOpensAtItsDefaultSize)
 {
-    EXPECT_EQ(Frame()->GetWidget()->size(), QSize(640, 480));
+    const QSize wanted =
+        nobrel::app::MainWindowSize(*Frame()->GetActiveView()->GetWidget(), Frame()->m_pHistoryPanes->Health());
+    const QRect screen = Frame()->GetWidget()->screen()->availableGeometry();
+    const QRect shown = Frame()->GetWidget()->geometry();
+    EXPECT_GT(shown.width(), 640); // the old default, too narrow beside Health
+    EXPECT_TRUE(screen.contains(shown));
+    EXPECT_TRUE(shown.size() == wanted || shown.width() >= screen.width() * 8 / 10) << shown.width();
     EXPECT_FALSE(Frame()->GetWidget()->isMaximized());
 }
 

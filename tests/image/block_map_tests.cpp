@@ -86,6 +86,13 @@ TEST(BlockMap, ReadsBackWhatIsWritten)
     EXPECT_EQ(map->info.image, 3);
     EXPECT_EQ(map->info.utc, info.utc);
     EXPECT_EQ(map->info.callsign, QStringLiteral("DL1ABC /P"));
+    // Copied through a system that ends lines with CR LF, it reads the same.
+    QByteArray crlf = text;
+    crlf.replace("\n", "\r\n");
+    const std::optional<BlockMap> copied = ParseBlockMap(crlf, &error);
+    ASSERT_TRUE(copied) << error.toStdString();
+    EXPECT_EQ(copied->cycles, cycles);
+    EXPECT_EQ(copied->info.callsign, QStringLiteral("DL1ABC /P"));
     EXPECT_TRUE(ParseBlockMap("nobrel-blocks 1\n# no cycle yet\n")); // a transfer that stored nothing
 }
 

@@ -3,12 +3,15 @@
 #include "station_process.h"
 
 #include "block_map.h"
+#include "hostile_images.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <csignal>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,56 @@ TEST_F(ImageOptions, ViewOpensTheViewerAloneWithoutTheStation)
         << m_program.Err();
     EXPECT_FALSE(m_program.Exited());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(m_home.Path("Default.tlm"))));
+    // A signal closes it as its close box does: its place is kept, the end is a clean one.
     m_program.Signal(SIGTERM);
-    EXPECT_TRUE(m_program.WaitForExit());
+    ASSERT_TRUE(m_program.WaitForExit());
+    EXPECT_EQ(m_program.ExitCode(), 0) << m_program.Err();
+    EXPECT_NE(ReadText(m_home.SettingsPath()).find("ViewerWidth="), std::string::npos);
+}
+
+// Tiny files whose headers ask for gigabytes: refused before anything is
+// allocated, with the reason, by the export and by the viewer alike.
+TEST_F(ImageOptions, PicturesTooLargeAreRefusedBeforeTheyAreDecoded)
+{
+    Write("huge.png", hostile::PngWithTinyData({32768, 32768}));
+    Write("deep.png", hostile::PngWithTinyData({30000, 30000, 16, 2, true}));
+    Write("huge.pgm", hostile::Pgm(32768, 32768, 65535, 1000));
+    Write("bomb.png", hostile::ZeroPng({16400, 16400, 8, 0}));
+    for (const char* name : {"huge.png", "deep.png", "huge.pgm", "bomb.png"}) {
+        EXPECT_EQ(Run({"--export-png", name, "out.png"}), 1) << name;
+        EXPECT_NE(m_program.Err().find("is too large for the viewer"), std::string::npos) << m_program.Err();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(m_home.Path("out.png"))));
+    }
+    m_program.StartNobrel(m_home, {"--view", "huge.png"}, {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_TRUE(m_program.WaitForErr([](const std::string& err) {
+        return err.find("The PNG is too large for the viewer: 32768 x 32768 pixels") != std::string::npos;
+    })) << m_program.Err();
+    EXPECT_FALSE(m_program.Exited());
+    m_program.Signal(SIGINT);
+    ASSERT_TRUE(m_program.WaitForExit());
+    EXPECT_EQ(m_program.ExitCode(), 0);
+}
+
+// The export never replaces its own image, the image's block map, a link's
+// target or a device: it says why and leaves each as it was.
+TEST_F(ImageOptions, ExportWritesNeitherOverItsImageNorOverWhatIsNoPng)
+{
+    ASSERT_EQ(::symlink("pass.raw", m_home.Path("link.png").c_str()), 0);
+    const std::string map = ReadText(m_home.Path("pass.raw.blocks"));
+    const struct {
+        const char* out;
+        const char* says;
+    } cases[] = {
+        {"pass.raw", "pass.raw was not written: it is the image being exported"},
+        {"pass.raw.blocks", "pass.raw.blocks was not written: it is the image's block map"},
+        {"link.png", "link.png was not written: it is a symbolic link"},
+        {"/dev/null", "/dev/null was not written: it is no regular file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run({"--export-png", "pass.raw", c.out}), 1) << c.out;
+        EXPECT_NE(m_program.Err().find(c.says), std::string::npos) << m_program.Err();
+    }
+    EXPECT_TRUE(ReadText(m_home.Path("pass.raw")) == m_file.toStdString());
+    EXPECT_EQ(ReadText(m_home.Path("pass.raw.blocks")), map);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(m_home.Path("link.png"))).isSymLink());
 }

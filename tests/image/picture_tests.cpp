@@ -1,5 +1,6 @@
 // Raw geometry and the formats with a signature, on small generated files.
 #include "decoders.h"
+#include "hostile_images.h"
 #include "picture.h"
 #include "picture_render.h"
 
@@ -190,6 +191,43 @@ TEST(Signatures, PgmBinaryAndPlainAsFarAsTheyGo)
 
     for (const char* broken : {"P5", "P5 3", "P5 0 2 255 ", "P5 99999 2 255 ", "P5 2 2 70000 "})
         EXPECT_TRUE(DecodePgm(broken).image.isNull()) << broken;
+}
+
+// Headers that ask for gigabytes are refused before anything is allocated,
+// and so are large pictures that their file could not begin to fill.
+TEST(Signatures, PicturesTooLargeForTheViewerAreRefusedWithAReason)
+{
+    using namespace hostile;
+    const struct {
+        const char* what;
+        QByteArray file;
+        FileKind kind;
+        const char* says;
+    } cases[] = {
+        {"32768 x 32768 RGBA", PngWithTinyData({32768, 32768}), FileKind::Png,
+         "32768 x 32768 pixels would take 4096 MiB"},
+        {"interlaced 16-bit RGB", PngWithTinyData({30000, 30000, 16, 2, true}), FileKind::Png, "more than 256 MiB"},
+        {"a decompression bomb", ZeroPng({16400, 16400, 8, 0}), FileKind::Png, "16400 x 16400 pixels"},
+        {"64 MiB from a few bytes", PngWithTinyData({4096, 4096}), FileKind::Png, "can fill"},
+        {"PGM 32768 x 32768 of 16 bits", Pgm(32768, 32768, 65535, 1000), FileKind::Pgm, "more than 256 MiB"},
+        {"PGM 5000 x 5000 from 1 KB", Pgm(5000, 5000, 255, 1000), FileKind::Pgm, "can fill"},
+        {"BMP 3000 x 3000 with no pixels", BmpHeader(3000, 3000), FileKind::Bmp, "can fill"},
+        {"BMP top down, 11 million rows", BmpHeader(4, -11600000), FileKind::Bmp, "larger than 32768 pixels a side"},
+    };
+    for (const auto& c : cases) {
+        ImageSource source = RawSource(c.file);
+        source.kind = SniffKind(c.file.left(64));
+        ASSERT_EQ(source.kind, c.kind) << c.what;
+        const Picture picture = DecodePicture(source, {});
+        EXPECT_TRUE(picture.image.isNull()) << c.what;
+        EXPECT_TRUE(picture.note.contains(QString::fromLatin1(c.says))) << c.what << ": " << picture.note.toStdString();
+    }
+    // A small picture shows however little of it the file holds; a large one whose data is all there shows whole.
+    const Picture cut = DecodePgm(Pgm(3000, 1000, 255, 1000));
+    EXPECT_EQ(cut.image.size(), QSize(3000, 1000));
+    const Picture zeros = DecodePng(ZeroPng({6000, 6000, 8, 0}));
+    EXPECT_EQ(zeros.image.size(), QSize(6000, 6000)) << zeros.note.toStdString();
+    EXPECT_TRUE(zeros.note.isEmpty()) << zeros.note.toStdString();
 }
 
 TEST(ContrastStretch, SpansTheValuesWithDataAndLeavesGapsOut)

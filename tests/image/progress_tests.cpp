@@ -33,7 +33,7 @@ TEST(ImageProgress, PercentAfterStoredBlocks)
     dlg.GetWindowText(title);
     EXPECT_EQ(title, "Image Progress");
     EXPECT_EQ(PercentText(dlg), " 0 %");
-    const std::map<int, const char*> expected = {{1, "0%"}, {14, "0%"}, {15, "1%"}, {726, "50%"},
+    const std::map<int, const char*> expected = {{1, "0%"},     {14, "0%"},    {15, "1%"},    {726, "50%"},
                                                  {1438, "99%"}, {1451, "99%"}, {1452, "100%"}};
     for (int n = 1; n <= 1452; ++n) {
         EXPECT_EQ(dlg.Advance(), n - 1);

@@ -11,6 +11,7 @@
 
 #include "phtsim/image_store.h"
 
+#include <QAction>
 #include <QFile>
 #include <QSpinBox>
 
@@ -171,5 +172,34 @@ TEST_F(ViewImage, AnOpenViewerShowsTheImageAsItArrives)
     EXPECT_EQ(pViewer->FilePath(), QString::fromStdString(path));
     EXPECT_TRUE(Pixels(pViewer->CurrentPicture().image) == Blanked(1, {}));
     EXPECT_TRUE(Frame()->IsWindowEnabled());
+    pViewer->close();
+}
+
+// The viewer's Export never writes over the log the station is writing, nor
+// over the image it shows: it says why, and both stay as they were.
+TEST_F(ViewImage, ExportRefusesTheLiveLogAndTheImageItself)
+{
+    Frame()->ExecuteCommand(ID_IMAGE_VIEW); // the last image fetched
+    ImageViewer* pViewer = Host().Viewer();
+    ASSERT_NE(pViewer, nullptr);
+    SendTelemetry({phtsim::ImagesAvailableFrame(3)});
+    const std::string log = Inside(*Doc()).m_strLogFile.str();
+    ASSERT_FALSE(log.empty());
+    const std::string image = pViewer->FilePath().toStdString();
+    for (const auto& [target, says] :
+         {std::pair{log, "it is the telemetry log"}, std::pair{image, "it is the image being exported"}}) {
+        const std::string before = ReadFile(target);
+        FileAnswers files([&](CFileDialog& dlg) {
+            dlg.SetResultPath(target.c_str());
+            return INT_PTR{IDOK};
+        });
+        pViewer->Action(QStringLiteral("export"))->trigger();
+        const std::vector<ShownBox> shown = m_boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u) << target;
+        EXPECT_NE(shown[0].text.find(says), std::string::npos) << shown[0].text;
+        EXPECT_EQ(shown[0].icon, UINT{MB_ICONERROR});
+        EXPECT_TRUE(ReadFile(target) == before) << target;
+        m_boxes.Clear();
+    }
     pViewer->close();
 }

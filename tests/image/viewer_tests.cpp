@@ -3,18 +3,21 @@
 #include "image_viewer.h"
 
 #include "block_map_writer.h"
+#include "profile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImageReader>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
-
-#include <map>
 
 #include <gtest/gtest.h>
 
@@ -40,11 +43,14 @@ protected:
             return m_answer;
         };
         m_hooks.showError = [this](const QString&, const QString& text) { m_errors << text; };
-        m_hooks.settings.read = [this](const QString& entry, const QString& fallback) {
-            const auto it = m_settings.find(entry);
-            return it == m_settings.end() ? fallback : it->second;
-        };
-        m_hooks.settings.write = [this](const QString& entry, const QString& value) { m_settings[entry] = value; };
+        // The real settings file, in the test's own settings folder.
+        m_store.SetRegistryKey("TAVRIK-1");
+        QFile::remove(QString::fromStdString(m_store.GetFileName().str()));
+        m_hooks.pStore = &m_store;
+    }
+    QString Stored(const char* pszEntry)
+    {
+        return QString::fromStdString(m_store.GetProfileString("Image", pszEntry, "").str());
     }
     std::unique_ptr<ImageViewer> Make()
     {
@@ -85,7 +91,7 @@ protected:
 
     QTemporaryDir m_dir;
     ViewerHooks m_hooks;
-    std::map<QString, QString> m_settings;
+    CProfileStore m_store;
     QString m_answer, m_suggested;
     QStringList m_errors;
 };
@@ -149,16 +155,16 @@ TEST_F(Viewer, GeometryIsAppliedAtOnceAndRemembered)
         const quint16 first = reinterpret_cast<const quint16*>(picture.image.constScanLine(0))[0];
         EXPECT_EQ(first, quint16(uchar(ValueAt(1)) << 8 | uchar(ValueAt(2))));
     }
-    EXPECT_EQ(m_settings[QStringLiteral("Width")], QStringLiteral("352"));
-    EXPECT_EQ(m_settings[QStringLiteral("PixelFormat")], QStringLiteral("Grey16"));
-    EXPECT_EQ(m_settings[QStringLiteral("ByteOrder")], QStringLiteral("Big"));
-    EXPECT_EQ(m_settings[QStringLiteral("Offset")], QStringLiteral("1"));
+    EXPECT_EQ(Stored("Width"), QStringLiteral("352"));
+    EXPECT_EQ(Stored("PixelFormat"), QStringLiteral("Grey16"));
+    EXPECT_EQ(Stored("ByteOrder"), QStringLiteral("Big"));
+    EXPECT_EQ(Stored("Offset"), QStringLiteral("1"));
     auto pAgain = Make();
     EXPECT_EQ(pAgain->Geometry(), (RawGeometry{352, PixelFormat::Grey16, ByteOrder::Big, 1}));
     EXPECT_EQ(pAgain->findChild<QComboBox*>(QStringLiteral("format"))->currentIndex(), 2);
 
-    m_settings[QStringLiteral("Width")] = QStringLiteral("wide");
-    m_settings[QStringLiteral("PixelFormat")] = QStringLiteral("Grey12");
+    m_store.WriteProfileString("Image", "Width", "wide");
+    m_store.WriteProfileString("Image", "PixelFormat", "Grey12");
     EXPECT_EQ(Make()->Geometry(), (RawGeometry{704, PixelFormat::Grey8, ByteOrder::Big, 1})); // hand-edited
 }
 
@@ -292,4 +298,58 @@ TEST_F(Viewer, LiveItRepaintsOncePerPumpAndCountsWhatCame)
     EXPECT_FALSE(pViewer->Live());
     EXPECT_TRUE(pViewer->Action(QStringLiteral("open"))->isEnabled());
     EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("does not exist")));
+}
+
+// At 800 pixels wide every command of the toolbar shows, none behind "»".
+TEST_F(Viewer, TheToolbarFitsAt800PixelsWide)
+{
+    auto pViewer = Make();
+    pViewer->resize(800, 600);
+    pViewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pViewer.get()));
+    auto* pBar = pViewer->findChild<QToolBar*>(QStringLiteral("GeometryBar"));
+    ASSERT_NE(pBar, nullptr);
+    const auto* pMore = pBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(pMore == nullptr || !pMore->isVisible());
+    for (QAction* pAction : pBar->actions()) {
+        if (pAction->isSeparator())
+            continue;
+        const QWidget* pShown = pBar->widgetForAction(pAction);
+        ASSERT_NE(pShown, nullptr) << pAction->text().toStdString();
+        EXPECT_TRUE(pShown->isVisible()) << pAction->text().toStdString();
+        EXPECT_LE(pShown->geometry().right(), pBar->width()) << pAction->text().toStdString();
+    }
+    EXPECT_TRUE(pBar->widgetForAction(pViewer->Action(QStringLiteral("stretch")))->isVisible());
+}
+
+// Scroll bars come with a picture larger than the window, and move it.
+TEST_F(Viewer, ScrollBarsShowAndMoveAPictureLargerThanTheWindow)
+{
+    auto pViewer = Make();
+    pViewer->resize(800, 600);
+    ASSERT_TRUE(pViewer->OpenFile(WriteDownload(QStringLiteral("pass.raw"), {})));
+    pViewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pViewer.get()));
+    auto* pWide = pViewer->findChild<QScrollBar*>(QStringLiteral("horizontal"));
+    auto* pTall = pViewer->findChild<QScrollBar*>(QStringLiteral("vertical"));
+    ASSERT_TRUE(pWide && pTall);
+    EXPECT_FALSE(pWide->isVisible()); // fitted
+    EXPECT_FALSE(pTall->isVisible());
+    ImageCanvas* pCanvas = pViewer->Canvas();
+    pCanvas->ZoomBy(2);
+    QApplication::processEvents(); // the layout gives the bars their room
+    ASSERT_TRUE(pWide->isVisible());
+    ASSERT_TRUE(pTall->isVisible());
+    EXPECT_EQ(pWide->maximum(), qCeil(pCanvas->ShownSize().width()) - pCanvas->width());
+    EXPECT_EQ(pWide->value(), qRound(-pCanvas->Origin().x()));
+    pWide->setValue(pWide->maximum());
+    pTall->setValue(0);
+    // The picture's right edge at the view's, its top at the top.
+    EXPECT_NEAR(pCanvas->WidgetPos(QPointF(704, 0)).x(), pCanvas->width(), 1.0);
+    EXPECT_EQ(pCanvas->WidgetPos(QPointF(0, 0)).y(), 0.0);
+    EXPECT_EQ(pCanvas->PixelAt(QPointF(pCanvas->width() - 1, 0)), QPoint(703, 0));
+    pCanvas->FitToWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(pWide->isVisible());
+    EXPECT_FALSE(pTall->isVisible());
 }
