@@ -225,6 +225,20 @@ TEST_F(Transfer, TwoFailedCyclesInARowCostOneBlock)
     EXPECT_TRUE(FileBytes() == Without(Source(0), 7));
 }
 
+// A good block between them makes each bad one the first of its own run:
+// neither costs a block.
+TEST_F(Transfer, TwoBadBlocksApartAreEachFetchedAgain)
+{
+    phtsim::ImageFaults faults;
+    faults.bad_check[100] = phtsim::BadCheck::FirstSend;
+    faults.bad_check[900] = phtsim::BadCheck::FirstSend;
+    SetFaults(faults);
+    EXPECT_TRUE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(Count(0x20), 2);
+    EXPECT_EQ(Count(0x00), 1452);
+    EXPECT_TRUE(FileBytes() == Source(0));
+}
+
 TEST_F(Transfer, SurplusAfterABlockStaysForTheNextCycle)
 {
     phtsim::ImageFaults faults;
