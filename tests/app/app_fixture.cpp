@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "handoff_state.h"
+#include "station_state.h"
 
 #include <QFile>
 #include <QWidget>

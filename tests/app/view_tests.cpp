@@ -2,7 +2,7 @@
 #include "app_fixture.h"
 
 #include "dc.h"
-#include "handoff_state.h"
+#include "station_state.h"
 
 #include "phtsim/frames.h"
 
@@ -163,7 +163,7 @@ protected:
     // The view's tick, as its one-second timer gives it; the lines it logged.
     static std::vector<std::string> Tick()
     {
-        const std::string log = Doc()->m_strLogFile.str();
+        const std::string log = LogPath(*Doc());
         const std::size_t before = ReadFile(log).size();
         View()->SendMessage(WM_TIMER, 1);
         std::string added = ReadFile(log).substr(before);
@@ -421,10 +421,10 @@ TEST_F(TickTest, AFrameOfAnUnknownKindGivesOneLineWithTheValuesUnchanged)
 // The window shows a new value only once the tick has asked for a redraw.
 TEST_F(TickTest, TheTickRepaintsTheWindowWithTheNewValue)
 {
-    PumpFor(50ms);
-    const int nVoltage = Doc()->m_telemetry.nMainVoltage == 6101 ? 6102 : 6101;
-    SendTelemetry({phtsim::MainVoltageFrame(nVoltage)});
-    PumpFor(50ms);
+    SendTelemetry({phtsim::MainVoltageFrame(6101)});
+    ASSERT_EQ(Tick().size(), 1u);
+    ASSERT_TRUE(PumpUntil([] { return ShownView() == FreshDrawing(); }));
+    SendTelemetry({phtsim::MainVoltageFrame(6102)});
     EXPECT_NE(ShownView(), FreshDrawing()); // not yet redrawn
     ASSERT_EQ(Tick().size(), 1u);
     EXPECT_TRUE(PumpUntil([] { return ShownView() == FreshDrawing(); }));

@@ -2,7 +2,7 @@
 // routing of the reader's messages.
 #include "app_fixture.h"
 
-#include "handoff_state.h"
+#include "station_state.h"
 #include "station_threads.h"
 
 #include "help_window.h"
@@ -285,8 +285,8 @@ TEST_F(Window, EachUserMessageLeavesTheRecordAndThePendingFlagAsItShould)
         bool pendingAfter;
     };
     for (const Case& c : {Case{WM_USER, false, false}, Case{WM_USER + 1, true, false}, Case{WM_USER + 2, false, true}}) {
-        Doc()->m_telemetry.nMainVoltage = 1000;
-        const TelemetryRecord before = Doc()->m_telemetry;
+        Record(*Doc()).nMainVoltage = 1000;
+        const TelemetryRecord before = Record(*Doc());
         StageHandoff(*Doc(), payload);
         ASSERT_TRUE(PostMessageA(Frame()->GetSafeHwnd(), c.message, 0, 0));
         PumpFor(50ms);
@@ -294,7 +294,7 @@ TEST_F(Window, EachUserMessageLeavesTheRecordAndThePendingFlagAsItShould)
         TelemetryRecord expected = before;
         if (c.decodes)
             expected.nMainVoltage = 6543;
-        EXPECT_EQ(std::memcmp(&expected, &Doc()->m_telemetry, sizeof expected), 0) << c.message;
+        EXPECT_EQ(std::memcmp(&expected, &Record(*Doc()), sizeof expected), 0) << c.message;
         ClearFramePending(*Doc());
     }
 }

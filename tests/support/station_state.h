@@ -1,14 +1,17 @@
-// The document's side of the reader's hand-off, for the few tests that must
-// look inside it: the flags as the consumer leaves them, and a hand-off
-// staged by hand. Only this file knows where those live.
+// What a few tests must look at inside the station's document: the record,
+// the log's path, the hand-off's flags as the consumer leaves them, and a
+// hand-off staged by hand. Only this file knows where those live.
 #pragma once
 
 #include "nobrel_doc.h"
 
+#include <string>
 #include <vector>
 
 namespace nobrel::test {
 
+TelemetryRecord& Record(CNobrelDoc& doc);
+std::string LogPath(const CNobrelDoc& doc);
 bool FramePending(const CNobrelDoc& doc);
 // Raised by a decoded (or undecodable) telemetry frame until the view's tick.
 bool NewTelemetry(const CNobrelDoc& doc);

@@ -1,8 +1,18 @@
-#include "handoff_state.h"
+#include "station_state.h"
 
 #include <algorithm>
 
 namespace nobrel::test {
+
+TelemetryRecord& Record(CNobrelDoc& doc)
+{
+    return doc.m_telemetry;
+}
+
+std::string LogPath(const CNobrelDoc& doc)
+{
+    return doc.m_strLogFile.str();
+}
 
 bool FramePending(const CNobrelDoc& doc)
 {
