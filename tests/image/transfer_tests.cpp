@@ -155,6 +155,23 @@ TEST_F(Transfer, CancelInTheSaveDialogSendsTheNoImageByte)
     ExpectLineGivenBack();
 }
 
+// The reader, stopped, has left the port to the exchange, which runs on the
+// document's five time-outs, not the reader's own.
+TEST_F(Transfer, TheExchangeRunsOnTheDocumentsTimeOuts)
+{
+    COMMTIMEOUTS seen{99, 99, 99, 99, 99};
+    nobrel::platform::SetFileDialogHandler([&](CFileDialog&) {
+        GetCommTimeouts(m_pDoc->m_hComm, &seen);
+        return INT_PTR{IDCANCEL};
+    });
+    EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(seen.ReadIntervalTimeout, 5u);
+    EXPECT_EQ(seen.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(seen.ReadTotalTimeoutConstant, 0u);
+    EXPECT_EQ(seen.WriteTotalTimeoutMultiplier, 100u);
+    EXPECT_EQ(seen.WriteTotalTimeoutConstant, 50u);
+}
+
 TEST_F(Transfer, AnswersOtherThan0xFFAccept)
 {
     for (BYTE accept : {BYTE{0x41}, BYTE{0xFE}}) {
