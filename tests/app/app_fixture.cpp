@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "station_state.h"
+
 #include <QFile>
 #include <QWidget>
 
@@ -119,7 +121,7 @@ void AppTest::SendTelemetry(const std::vector<phtsim::Bytes>& frames)
     for (const phtsim::Bytes& frame : frames)
         Pht().Send(frame);
     ASSERT_TRUE(Pht().WaitIdle());
-    PumpUntil([] { return Inside(*Doc()).m_bFramePending == 0 && Inside(*Doc()).m_bNewTelemetry == 1; });
+    PumpUntil([] { return !FramePending(*Doc()) && NewTelemetry(*Doc()); });
     PumpFor(std::chrono::milliseconds(50));
 }
 

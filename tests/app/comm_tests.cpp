@@ -139,10 +139,14 @@ TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
         EXPECT_EQ(Text(dlg, IDC_PORT_COMBO), Pht().SlavePath().c_str());
         CComboBox combo;
         combo.Attach(dlg.GetDlgItem(IDC_PORT_COMBO)->GetWidget());
-        CString first;
-        combo.GetLBText(0, first);
+        std::vector<std::string> list;
+        for (int i = 0; i < combo.GetCount(); ++i) {
+            CString entry;
+            combo.GetLBText(i, entry);
+            list.push_back(entry.str());
+        }
         combo.Detach();
-        EXPECT_EQ(first, "COM1");
+        EXPECT_EQ(list, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4"}));
         nobrel::platform::ClickButton(dlg, IDOK);
         return INT_PTR{IDOK};
     });
@@ -170,7 +174,9 @@ TEST_F(Comm, CancelAfterChangesAppliesNothingAndUndoesTheDevice)
 
 TEST_F(Comm, TypedNamesAreTakenAsTypedAndCaseCounts)
 {
-    for (const char* name : {"COM5", "/dev/nobrel-typed-port", "com1"}) {
+    const std::string saved = ReadSettings();
+    // From "COM1" to "com1" is a change of name, stored as typed.
+    for (const char* name : {"COM5", "/dev/nobrel-typed-port", "COM1", "com1"}) {
         RunDialog([name](CDialog& dlg) {
             Type(dlg, IDC_PORT_COMBO, name);
             nobrel::platform::ClickButton(dlg, IDOK);
@@ -180,6 +186,9 @@ TEST_F(Comm, TypedNamesAreTakenAsTypedAndCaseCounts)
         EXPECT_EQ(Inside(*Doc()).m_bSettingsDirty, 1) << name;
         Inside(*Doc()).m_bSettingsDirty = 0;
     }
+    Doc()->SaveCommSettings(); // what a close would write
+    EXPECT_EQ(SettingsSection("Communications")["Port"], "com1");
+    WriteSettings(saved);
     m_boxes.Clear();
 }
 

@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 
 #include "dc.h"
+#include "station_state.h"
 
 #include "phtsim/frames.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <cstring>
@@ -107,6 +109,44 @@ TelemetryRecord KnownRecord()
     return r;
 }
 
+// What the view's widget draws when Qt paints it, as text.
+std::vector<std::string> PaintedTexts()
+{
+    TextCapture device;
+    View()->GetWidget()->render(&device);
+    std::vector<std::string> texts;
+    for (const QString& text : device.Texts())
+        texts.push_back(text.toStdString());
+    return texts;
+}
+
+// What the window shows of the view now: its pixels in the offscreen screen's
+// copy of the main window, not a fresh drawing.
+QImage ShownView()
+{
+    QWidget* pView = View()->GetWidget();
+    QWidget* pTop = pView->window();
+    const QPoint at = pView->mapTo(pTop, QPoint(0, 0));
+    return pTop->screen()
+        ->grabWindow(pTop->winId(), at.x(), at.y(), pView->width(), pView->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FreshDrawing()
+{
+    return View()->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The values of a log line: what follows its six clock columns.
+std::string Values(const std::string& line)
+{
+    std::size_t at = 0;
+    for (int n = 0; n < 6 && at != std::string::npos; ++n)
+        at = line.find(", ", at + 1);
+    return at == std::string::npos ? std::string() : line.substr(at + 2);
+}
+
 class ViewTest : public AppTest {
 protected:
     void SetUp() override
@@ -119,6 +159,20 @@ protected:
     {
         Inside(*Doc()).m_telemetry = m_saved;
         View()->m_nLineHeight = m_nSavedHeight;
+    }
+    // The view's tick, as its one-second timer gives it; the lines it logged.
+    static std::vector<std::string> Tick()
+    {
+        const std::string log = LogPath(*Doc());
+        const std::size_t before = ReadFile(log).size();
+        View()->SendMessage(WM_TIMER, 1);
+        std::string added = ReadFile(log).substr(before);
+        if (added.rfind("Month, Day", 0) == 0) // a run's first line comes after the header
+            added = added.substr(added.find("CallSign\n ") + 10);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = added.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(added.substr(at, end - at));
+        return lines;
     }
     std::vector<RecordingDC::Item> Draw(int nLineHeight)
     {
@@ -300,4 +354,78 @@ TEST_F(ViewTest, ADarkPaletteDrawsBackgroundTextAndRulesInItsColours)
             light += c.lightness() > 128;
         }
     EXPECT_GT(light, 50);
+}
+
+// The ticks below come by hand; the timer is back for the tests after.
+class TickTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        View()->KillTimer(1);
+        Tick(); // whatever came before is shown and logged
+    }
+    void TearDown() override
+    {
+        View()->SetTimer(1, 1000, nullptr);
+        ViewTest::TearDown();
+    }
+};
+
+// Each quantity at a value of its own, sent on the line: each is drawn and
+// logged in its own place.
+TEST_F(TickTest, EveryQuantityIsDrawnAndLoggedInItsPlace)
+{
+    SendTelemetry({phtsim::AmpsInBatteriesFrame(-101), phtsim::Kind1ValueFrame(102), phtsim::MainVoltageFrame(7103),
+                   phtsim::ImagesAvailableFrame(104),
+                   phtsim::TemperaturesFrame({11, -12, 13, 14, 15, 16, 17, 18, 19, 20}),
+                   phtsim::SunSensorsFrame({31, 32, 33, 34, 35}), phtsim::KorvexBootFrame(41), phtsim::CdsBootFrame(42),
+                   phtsim::MainCurrentFrame(343), phtsim::Kind9ValueFrame(44), phtsim::ModeLStateFrame(51),
+                   phtsim::ModeAStateFrame(52), phtsim::CamerasStateFrame(53), phtsim::KorvexStateFrame(54),
+                   phtsim::ResetCountFrame(55), phtsim::PanelStateFrame(56)});
+    const std::vector<std::string> logged = Tick();
+    ASSERT_EQ(logged.size(), 1u);
+    const std::string values = "7103, 343, -101, 31, 32, 33, 34, 35, 11, -12, 13, 14, 15, 16, 17, 18, 20, "
+                               "42, 41, 104, 55, 51, 52, 54, 53, 0, 56, ";
+    EXPECT_EQ(Values(logged[0]).substr(0, values.size()), values);
+    const std::vector<std::string> drawn = PaintedTexts();
+    ASSERT_GE(drawn.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(drawn.begin(), drawn.begin() + 7),
+              (std::vector<std::string>{
+                  "Main Voltage: 7103mV  Main Current: 343mA   Amps In Batteries: -101mAS",
+                  "Battery 1: 11    Battery 2 :  -12   CDS DC/DC : 13   MODE-L DC/DC: 14    EMP: 15",
+                  "MB DC/DC : 16    Deployer 1: 17    Deployer 2: 18   MODE-L PA   : 20",
+                  "+X: 31   +Y: 32   +Z: 33   -X: 34   -Y: 35",
+                  "KORVEX BOOT: 41    CDS Boot: 42   Reset Count: 55   Images Available: 104",
+                  "Mode-L: 51   Mode-A: 52   KORVEX: 54   Cameras: 53  Antennae Deployer: 0",
+                  "Panel: 56",
+              }));
+}
+
+// A frame of a kind the station does not know changes no value, yet counts as
+// an update: the next tick logs one line, with the values as they were.
+TEST_F(TickTest, AFrameOfAnUnknownKindGivesOneLineWithTheValuesUnchanged)
+{
+    SendTelemetry({phtsim::MainVoltageFrame(7222)});
+    const std::vector<std::string> first = Tick();
+    ASSERT_EQ(first.size(), 1u);
+    SendTelemetry({phtsim::TelemetryFrame(phtsim::Bytes{16, 0x11, 0x22, 0x33, 0x44})});
+    EXPECT_FALSE(FramePending(*Doc()));
+    EXPECT_TRUE(NewTelemetry(*Doc()));
+    const std::vector<std::string> next = Tick();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(Values(next[0]), Values(first[0]));
+    EXPECT_NE(Values(next[0]).find("7222, "), std::string::npos);
+}
+
+// The window shows a new value only once the tick has asked for a redraw.
+TEST_F(TickTest, TheTickRepaintsTheWindowWithTheNewValue)
+{
+    SendTelemetry({phtsim::MainVoltageFrame(6101)});
+    ASSERT_EQ(Tick().size(), 1u);
+    ASSERT_TRUE(PumpUntil([] { return ShownView() == FreshDrawing(); }));
+    SendTelemetry({phtsim::MainVoltageFrame(6102)});
+    EXPECT_NE(ShownView(), FreshDrawing()); // not yet redrawn
+    ASSERT_EQ(Tick().size(), 1u);
+    EXPECT_TRUE(PumpUntil([] { return ShownView() == FreshDrawing(); }));
 }

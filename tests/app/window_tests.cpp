@@ -2,6 +2,7 @@
 // routing of the reader's messages.
 #include "app_fixture.h"
 
+#include "station_state.h"
 #include "station_threads.h"
 
 #include "help_window.h"
@@ -9,10 +10,15 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
+#include <QPalette>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 
+#include <algorithm>
 #include <set>
 
 using namespace nobrel::test;
@@ -266,12 +272,81 @@ TEST_F(Window, FileNewTwiceAsksForTheLogEachTimeAndKeepsOneReader)
     EXPECT_EQ(CountThreads(), threads);
 }
 
-TEST_F(Window, UnusedUserMessageHasNoEffect)
+// Each of the frame's three user messages on a hand-off staged by hand: the
+// two downlink messages take it and release the reader; the unused one has no
+// effect, on the record or on the pending flag.
+TEST_F(Window, EachUserMessageLeavesTheRecordAndThePendingFlagAsItShould)
 {
-    const TelemetryRecord before = Inside(*Doc()).m_telemetry;
-    ASSERT_TRUE(PostMessageA(Frame()->GetSafeHwnd(), WM_USER + 2, 0, 0));
-    PumpFor(50ms);
-    EXPECT_EQ(std::memcmp(&before, &Inside(*Doc()).m_telemetry, sizeof before), 0);
+    const phtsim::Bytes frame = phtsim::MainVoltageFrame(6543);
+    const std::vector<BYTE> payload(frame.begin() + 3, frame.end());
+    struct Case {
+        UINT message;
+        bool decodes;
+        bool pendingAfter;
+    };
+    for (const Case& c : {Case{WM_USER, false, false}, Case{WM_USER + 1, true, false}, Case{WM_USER + 2, false, true}}) {
+        Record(*Doc()).nMainVoltage = 1000;
+        const TelemetryRecord before = Record(*Doc());
+        StageHandoff(*Doc(), payload);
+        ASSERT_TRUE(PostMessageA(Frame()->GetSafeHwnd(), c.message, 0, 0));
+        PumpFor(50ms);
+        EXPECT_EQ(FramePending(*Doc()), c.pendingAfter) << c.message;
+        TelemetryRecord expected = before;
+        if (c.decodes)
+            expected.nMainVoltage = 6543;
+        EXPECT_EQ(std::memcmp(&expected, &Record(*Doc()), sizeof expected), 0) << c.message;
+        ClearFramePending(*Doc());
+    }
+}
+
+// Every argument of the dialog that asks for the log, as File New shows it.
+TEST_F(Window, FileNewAsksForTheLogInTheSaveFormWithItsOwnArguments)
+{
+    struct Asked {
+        bool open;
+        std::string title, name, ext, filter;
+        DWORD flags;
+        CWnd* owner;
+    };
+    std::vector<Asked> asked;
+    FileAnswers files([&](CFileDialog& dlg) {
+        asked.push_back({dlg.IsOpenDialog() == TRUE, dlg.GetTitle().str(), dlg.GetInitialFileName().str(),
+                         dlg.GetDefExt().str(), dlg.GetFilter().str(), dlg.m_ofn.Flags, dlg.GetParentWnd()});
+        return INT_PTR{IDCANCEL};
+    });
+    Frame()->ExecuteCommand(ID_FILE_NEW);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0].open);
+    EXPECT_EQ(asked[0].title, "New Telemetery File");
+    EXPECT_EQ(asked[0].name, "Default.tlm");
+    EXPECT_EQ(asked[0].ext, "tlm");
+    EXPECT_EQ(asked[0].filter, "");
+    EXPECT_EQ(asked[0].flags, DWORD{OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT});
+    EXPECT_EQ(asked[0].owner, nullptr);
+}
+
+// Five files opened one after another leave the last four in File's list,
+// the latest first.
+TEST_F(Window, FileOpenKeepsFourRecentFiles)
+{
+    for (int n = 1; n <= 5; ++n) {
+        const std::string path = TempPath("recent" + std::to_string(n) + ".nob");
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.close();
+        FileAnswers files([&](CFileDialog& dlg) {
+            dlg.SetResultPath(path.c_str());
+            return INT_PTR{IDOK};
+        });
+        Frame()->ExecuteCommand(ID_FILE_OPEN);
+    }
+    Frame()->OnIdleUpdateCmdUI();
+    std::vector<std::string> entries;
+    for (UINT nID = ID_FILE_MRU_FILE1; nID < ID_FILE_MRU_FILE1 + 8; ++nID)
+        if (QAction* pEntry = Frame()->FindMenuItem(nID); pEntry && pEntry->isVisible())
+            entries.push_back(pEntry->text().toStdString());
+    EXPECT_EQ(entries, (std::vector<std::string>{"&1 recent5.nob", "&2 recent4.nob", "&3 recent3.nob", "&4 recent2.nob"}));
+    m_boxes.Clear();
 }
 
 TEST_F(Window, PrintingToAFileProducesAPage)
@@ -284,6 +359,65 @@ TEST_F(Window, PrintingToAFileProducesAPage)
     const std::string data = ReadFile(pdf);
     ASSERT_GT(data.size(), 500u);
     EXPECT_EQ(data.substr(0, 4), "%PDF");
+}
+
+// The preview shows the pages and prints none of them.
+TEST_F(Window, PrintPreviewShowsAPreviewAndSendsNothingToThePrinter)
+{
+    const std::string pdf = TempPath("preview.pdf");
+    QFile::remove(QString::fromStdString(pdf));
+    nobrel::platform::SetPrintOutputFile(pdf.c_str());
+    std::vector<bool> previews;
+    auto previous = nobrel::platform::SetPrintDialogHandler([&](QDialog& dialog) {
+        previews.push_back(qobject_cast<QPrintPreviewDialog*>(&dialog) != nullptr);
+        return int{QDialog::Rejected};
+    });
+    Frame()->ExecuteCommand(ID_FILE_PRINT_PREVIEW);
+    nobrel::platform::SetPrintDialogHandler(previous);
+    nobrel::platform::SetPrintOutputFile("");
+    EXPECT_EQ(previews, std::vector<bool>{true});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+}
+
+// Under a dark desktop the page is still black on white: on the preview's
+// page every pixel is a grey, none of the screen's colours, and there is ink.
+TEST_F(Window, APrintUnderADarkPaletteIsBlackOnWhite)
+{
+    QWidget* pWidget = View()->GetWidget();
+    QPalette dark = pWidget->palette();
+    dark.setColor(QPalette::Base, QColor(0x10, 0x20, 0x60));
+    dark.setColor(QPalette::Text, QColor(0xff, 0xf0, 0x80));
+    pWidget->setPalette(dark);
+    QImage page;
+    auto previous = nobrel::platform::SetPrintDialogHandler([&](QDialog& dialog) {
+        if (auto* pPreview = dialog.findChild<QPrintPreviewWidget*>()) {
+            pPreview->resize(900, 1200);
+            pPreview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+            pPreview->updatePreview();
+            page = pPreview->grab().toImage();
+        }
+        return int{QDialog::Rejected};
+    });
+    Frame()->ExecuteCommand(ID_FILE_PRINT_PREVIEW);
+    nobrel::platform::SetPrintDialogHandler(previous);
+    pWidget->setPalette(QPalette());
+    ASSERT_FALSE(page.isNull());
+    // The page is the white in the preview; its shadow and surround are the preview's own.
+    QRect paper;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) == Qt::white)
+                paper |= QRect(x, y, 1, 1);
+    ASSERT_GT(paper.width(), page.width() / 2);
+    int coloured = 0, ink = 0;
+    for (int y = paper.top(); y <= paper.bottom(); ++y)
+        for (int x = paper.left(); x <= paper.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 8;
+            ink += c.lightness() < 128;
+        }
+    EXPECT_EQ(coloured, 0);
+    EXPECT_GT(ink, 50);
 }
 
 TEST_F(Window, PrintPreviewDoesNotSwallowAHandoff)

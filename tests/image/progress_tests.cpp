@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +44,28 @@ TEST(ImageProgress, PercentAfterStoredBlocks)
             EXPECT_EQ(PercentText(dlg), expected.at(n)) << n;
         }
     }
+}
+
+// The text is set when the percentage changes and only then: the first block
+// replaces the template's " 0 %", the next thirteen keep "0%", the fifteenth
+// gives "1%".
+TEST(ImageProgress, StepsThatKeepThePercentageLeaveTheTextAlone)
+{
+    Owner owner;
+    CImageProgressDlg dlg(0);
+    ASSERT_TRUE(dlg.CreateModeless(&owner));
+    QWidget* pPercent = dlg.GetDlgItem(IDC_PERCENT)->GetWidget();
+    std::vector<std::string> sets;
+    const auto previous = nobrel::platform::SetWindowTextObserver([&](QWidget* pWidget, LPCSTR text) {
+        if (pWidget == pPercent)
+            sets.emplace_back(text);
+    });
+    for (int n = 1; n <= 14; ++n)
+        dlg.Advance();
+    EXPECT_EQ(sets, std::vector<std::string>{"0%"});
+    dlg.Advance();
+    nobrel::platform::SetWindowTextObserver(previous);
+    EXPECT_EQ(sets, (std::vector<std::string>{"0%", "1%"}));
 }
 
 TEST(ImageProgress, OwnerIsDisabledWhileItExistsUnlessItWasAlready)

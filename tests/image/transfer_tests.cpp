@@ -155,6 +155,23 @@ TEST_F(Transfer, CancelInTheSaveDialogSendsTheNoImageByte)
     ExpectLineGivenBack();
 }
 
+// The reader, stopped, has left the port to the exchange, which runs on the
+// document's five time-outs, not the reader's own.
+TEST_F(Transfer, TheExchangeRunsOnTheDocumentsTimeOuts)
+{
+    COMMTIMEOUTS seen{99, 99, 99, 99, 99};
+    nobrel::platform::SetFileDialogHandler([&](CFileDialog&) {
+        GetCommTimeouts(Inside(*m_pDoc).m_hComm, &seen);
+        return INT_PTR{IDCANCEL};
+    });
+    EXPECT_FALSE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(seen.ReadIntervalTimeout, 5u);
+    EXPECT_EQ(seen.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(seen.ReadTotalTimeoutConstant, 0u);
+    EXPECT_EQ(seen.WriteTotalTimeoutMultiplier, 100u);
+    EXPECT_EQ(seen.WriteTotalTimeoutConstant, 50u);
+}
+
 TEST_F(Transfer, AnswersOtherThan0xFFAccept)
 {
     for (BYTE accept : {BYTE{0x41}, BYTE{0xFE}}) {
@@ -223,6 +240,20 @@ TEST_F(Transfer, TwoFailedCyclesInARowCostOneBlock)
     EXPECT_EQ(Count(0x20), 2);
     EXPECT_EQ(Count(0x00), 1451);
     EXPECT_TRUE(FileBytes() == Without(Source(0), 7));
+}
+
+// A good block between them makes each bad one the first of its own run:
+// neither costs a block.
+TEST_F(Transfer, TwoBadBlocksApartAreEachFetchedAgain)
+{
+    phtsim::ImageFaults faults;
+    faults.bad_check[100] = phtsim::BadCheck::FirstSend;
+    faults.bad_check[900] = phtsim::BadCheck::FirstSend;
+    SetFaults(faults);
+    EXPECT_TRUE(m_pDoc->RetrieveImage(0));
+    EXPECT_EQ(Count(0x20), 2);
+    EXPECT_EQ(Count(0x00), 1452);
+    EXPECT_TRUE(FileBytes() == Source(0));
 }
 
 TEST_F(Transfer, SurplusAfterABlockStaysForTheNextCycle)

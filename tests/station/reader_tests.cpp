@@ -264,6 +264,28 @@ TEST_F(Reader, UptimeFrameCutShortByAPauseIsLost)
     EXPECT_EQ(Handoffs().front(), Raw(frame[12]));
 }
 
+// A pause three times the 5 ms between bytes that a read waits for ends the
+// read inside the frame. A reader held up past the pause finds the frame
+// whole, so the quickest of three tries counts.
+TEST_F(Reader, FifteenMillisecondsOfQuietInsideAnUptimeFrameLoseIt)
+{
+    m_pDoc->StartReader();
+    bool bLost = false;
+    for (int nTry = 0; nTry < 3 && !bLost; ++nTry) {
+        const std::string text = "00" + std::to_string(nTry) + ":02:03:04";
+        const Bytes frame = phtsim::UptimeFrame(text);
+        phtsim::Script script;
+        script.Send(Bytes(frame.begin(), frame.begin() + 12)).Pause(15ms).Send(Bytes(frame.begin() + 12, frame.end()));
+        m_pht->Play(script);
+        m_pht->Send({0x07});
+        ASSERT_TRUE(m_pht->WaitIdle());
+        ASSERT_TRUE(nobrel::test::PumpUntil([&] { return !Handoffs().empty() && Handoffs().back() == Raw(0x07); }));
+        bLost = Uptime() != text.c_str();
+        Handoffs().clear();
+    }
+    EXPECT_TRUE(bLost);
+}
+
 TEST_F(Reader, OversizedFrameIsDroppedAndItsPayloadReadAsStrayBytes)
 {
     m_pDoc->StartReader();

@@ -195,3 +195,18 @@ TEST_F(Settings, NullPortNameReloadsTheSettings)
     EXPECT_EQ(Inside(*m_pDoc).m_strPort, "NULL");
     EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>{kPortUnavailable});
 }
+
+// Read back from the port before a reader runs: what opening left there.
+TEST_F(Settings, OpeningSetsTheFiveTimeOuts)
+{
+    nobrel::test::WriteCommSettings(Port());
+    Open();
+    ASSERT_EQ(Inside(*m_pDoc).m_bPortReady, 1);
+    COMMTIMEOUTS timeouts{99, 99, 99, 99, 99};
+    ASSERT_TRUE(GetCommTimeouts(Inside(*m_pDoc).m_hComm, &timeouts));
+    EXPECT_EQ(timeouts.ReadIntervalTimeout, 5u);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 0u);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutMultiplier, 100u);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 50u);
+}

@@ -34,6 +34,8 @@ std::unordered_map<QWidget*, std::unique_ptr<CWnd>>& TemporaryMap()
     return map;
 }
 
+WindowTextObserver g_windowTextObserver;
+
 int ScaledPeriod(UINT nElapse)
 {
     const double ms = std::round(static_cast<double>(nElapse) / ClockRate());
@@ -55,6 +57,13 @@ void StopTimer(QTimer* timer)
 }
 
 } // namespace
+
+WindowTextObserver SetWindowTextObserver(WindowTextObserver observer)
+{
+    auto previous = std::move(g_windowTextObserver);
+    g_windowTextObserver = std::move(observer);
+    return previous;
+}
 
 // Progress bars answer their messages whichever CWnd wraps them.
 LRESULT ProgressMessage(QProgressBar* bar, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
@@ -370,7 +379,12 @@ BOOL CWnd::IsWindowVisible() const
     return w && w->isVisible();
 }
 
-void CWnd::SetWindowText(LPCSTR lpszString) { SetWidgetText(GetWidget(), ToQt(lpszString)); }
+void CWnd::SetWindowText(LPCSTR lpszString)
+{
+    if (nobrel::platform::g_windowTextObserver)
+        nobrel::platform::g_windowTextObserver(GetWidget(), lpszString);
+    SetWidgetText(GetWidget(), ToQt(lpszString));
+}
 
 void CWnd::GetWindowText(CString& rString) const { rString = FromQt(WidgetText(GetWidget())); }
 

@@ -13,6 +13,7 @@
 #include "win_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -302,3 +303,11 @@ private:
 };
 
 CWnd* AfxGetMainWnd();
+
+namespace nobrel::platform {
+// Sees every SetWindowText before the widget takes the text, so that a test
+// can tell a text set again from one left alone (Qt drops an equal text
+// unseen). Returns the observer in force before; null: none. GUI thread only.
+using WindowTextObserver = std::function<void(QWidget*, LPCSTR)>;
+WindowTextObserver SetWindowTextObserver(WindowTextObserver observer);
+} // namespace nobrel::platform
