@@ -49,9 +49,9 @@ const StationOption kStationOptions[] = {
          return TakeFile(info.m_strCaptureFile, "capture", pszValue);
      }},
     {"headless", nullptr,
-     "the unattended station: no window, the settings as they are, message boxes\non standard error as \"caption: "
-     "text\", no dialog ever waits (the log is\n--log FILE, else Default.tlm in the current folder), and a status "
-     "line on\nstandard output every minute and at the end",
+     "the unattended station (nobreld, started with these arguments): no window,\nthe settings as they are, message "
+     "boxes on standard error as\n\"caption: text\" (the log is --log FILE, else Default.tlm in the current\n"
+     "folder), and a status line on standard output every minute and at the end",
      [](CNobrelCommandLineInfo& info, const char*) {
          info.m_bHeadless = TRUE;
          return std::string();
