@@ -1,6 +1,7 @@
 #include "tlm_reader.h"
 
 #include "log_clock.h"
+#include "uptime_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,14 +16,13 @@ namespace nobrel::history {
 
 namespace {
 
-constexpr int kClockColumns = 6;
-constexpr int kFirstUptimeColumn = 33; // counting from 0
-constexpr int kColumnsBeforeCallSign = 37;
+// The columns as the table of quantities lays them out.
+constexpr int kClockColumns = telemetry::kClockColumns;
+constexpr int kFirstUptimeColumn = kClockColumns + kUptime; // counting from 0
+constexpr int kColumnsBeforeCallSign = kFirstUptimeColumn + telemetry::kUptimeColumns;
 constexpr int kMaxHourColumn = 1000;
 constexpr int kMaxYear = 9999;
 constexpr std::string_view kHeaderStart = "Month, Day, Year";
-
-static_assert(kClockColumns + kUptime == kFirstUptimeColumn);
 
 bool IsSpace(char c)
 {
