@@ -1,6 +1,8 @@
 // Sizes of the image exchange with the PHT.
 #pragma once
 
+#include "text.h"
+
 constexpr int IMAGE_BLOCK_DATA = 256;
 constexpr int IMAGE_BLOCK_SIZE = IMAGE_BLOCK_DATA + 1; // data and check byte
 constexpr int IMAGE_BLOCKS = 1452;
@@ -14,3 +16,19 @@ constexpr unsigned char IMAGE_NAK = 0x20;
 // at the next cycle boundary, acknowledging nothing more, and so does any
 // transfer started later. Safe to call from a signal handler.
 void RequestImageTransferStop();
+
+// How a transfer's block cycles ended.
+enum ImageTransferEnd {
+    IMAGE_END_NONE,      // no block cycle ran (file choice cancelled, PHT silent or refusing)
+    IMAGE_END_WHOLE,     // every cycle ran
+    IMAGE_END_CANCELLED, // the user's Cancel, or the program ending
+    IMAGE_END_LINE_LOST, // the device went away during the cycles
+};
+
+// What one call of RetrieveImage did, for the box at its end.
+struct ImageTransferOutcome {
+    ImageTransferEnd nEnd = IMAGE_END_NONE;
+    CString strFile; // the image file written, with its folder
+    int nStored = 0; // blocks stored
+    int nLost = 0;   // blocks the PHT sent that none of their cycles could store
+};

@@ -48,9 +48,19 @@ void CImageTransferRecord::TimedOut(bool bQuiet)
     Record(CycleOutcome::TimedOut, nullptr, bQuiet);
 }
 
+void CImageTransferRecord::EndedEarly(const char* strWhy)
+{
+    m_map.AppendNote(QStringLiteral("ended after %1 cycles at block %2: %3")
+                         .arg(m_nCycles)
+                         .arg(m_tracker.Block())
+                         .arg(QString::fromUtf8(strWhy))
+                         .toUtf8());
+}
+
 void CImageTransferRecord::Record(CycleOutcome outcome, const BYTE* pData, bool bQuiet)
 {
     const nobrel::image::CycleEntry entry = m_tracker.Record(outcome, bQuiet);
+    ++m_nCycles;
     m_map.Append(entry);
     if (!m_pListener)
         return;

@@ -15,6 +15,7 @@ namespace nobrel::image {
 class TransferListener;
 }
 class CLineFrameSink;
+struct ImageTransferOutcome;
 
 class CNobrelDoc : public CDocument {
     DECLARE_DYNCREATE(CNobrelDoc)
@@ -34,7 +35,7 @@ public:
     void SaveCommSettings();
     BOOL OpenCommPort();
     void SetPortTimeouts();
-    BOOL RetrieveImage(int nImage);
+    BOOL RetrieveImage(int nImage, ImageTransferOutcome* pOutcome = nullptr);
     // Brings a line that is down back, as the communications command does:
     // reader stopped, port closed and opened again with m_dcb and the
     // time-outs, reader started. Called about once a second by the main frame;
