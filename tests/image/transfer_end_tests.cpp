@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "file_dialog.h"
 #include "image_progress_dlg.h"
+#include "image_request_dlg.h"
 #include "image_transfer.h"
 
 #include "block_map.h"
@@ -131,6 +132,37 @@ TEST(BlockProgress, Text)
           Case{1, 0, 65, "block 1 of 1452, 0 lost, about 1:05 left"},
           Case{1452, 12, 0, "block 1452 of 1452, 12 lost, about 0:00 left"}})
         EXPECT_EQ(FormatBlockProgress(c.nBlock, c.nLost, c.nLeft), c.text);
+}
+
+TEST(TransferEndBox, SaysHowTheCyclesEnded)
+{
+    struct Case {
+        ImageTransferEnd nEnd;
+        int nStored, nLost;
+        const char* text;
+        const char* caption;
+    };
+    for (const Case& c : {
+             Case{IMAGE_END_WHOLE, 1452, 0, "Image Retrieved. See img0.RAW", "Image Retrieved"},
+             Case{IMAGE_END_WHOLE, 1449, 3,
+                  "Image Retrieved. See img0.RAW\n3 of 1452 blocks were lost (hatched in the viewer)",
+                  "Image Retrieved"},
+             Case{
+                 IMAGE_END_CANCELLED, 540, 2,
+                 "Image Retrieved. See img0.RAW\nCancelled: 540 of 1452 blocks stored (the rest hatched in the viewer)",
+                 "Image Retrieved"},
+             Case{IMAGE_END_LINE_LOST, 99, 1, "The line was lost during the transfer: 99 of 1452 blocks stored",
+                  "Line Lost"},
+         }) {
+        ImageTransferOutcome outcome;
+        outcome.nEnd = c.nEnd;
+        outcome.strFile = "/home/op/images/img0.RAW";
+        outcome.nStored = c.nStored;
+        outcome.nLost = c.nLost;
+        const ImageTransferBox box = TransferEndBox(outcome);
+        EXPECT_EQ(box.strText, c.text);
+        EXPECT_EQ(box.strCaption, c.caption);
+    }
 }
 
 // Escape in the progress dialog, as the keyboard gives it while the transfer
