@@ -3,6 +3,7 @@
 #include "line_frames.h"
 
 #include "app.h"
+#include "user_settings.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,7 +15,9 @@ CStationSharing::CStationSharing(nobrel::sharing::SenderOptions options) : m_sen
 
 QString CStationSharing::ProfileCallsign()
 {
-    return QString::fromUtf8(AfxGetApp()->GetProfileString("User", "CallSign", "<Unknown>").str());
+    UserSettings user;
+    user.Load(AfxGetApp()->GetProfileStore());
+    return QString::fromUtf8(user.strCallSign.str());
 }
 
 SharingSettings CStationSharing::ReadSettings()

@@ -108,6 +108,8 @@ BOOL CImageProgressDlg::DestroyWindow()
 
 void CImageProgressDlg::OnOK() {}
 
+void CImageProgressDlg::OnClose() {}
+
 // The transfer ends at its next cycle boundary; it closes the dialog then.
 void CImageProgressDlg::OnCancel()
 {

@@ -39,5 +39,8 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // A close that is none of the user's (the session ending closes every
+    // window) leaves the transfer alone: only Cancel and Escape end it.
+    void OnClose() override;
     DECLARE_MESSAGE_MAP()
 };

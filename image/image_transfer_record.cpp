@@ -1,6 +1,7 @@
 #include "image_transfer_record.h"
 
 #include "app.h"
+#include "user_settings.h"
 
 #include "live_transfer.h"
 
@@ -12,8 +13,11 @@ namespace {
 QString ProfileCallsign()
 {
     CWinApp* pApp = AfxGetApp();
-    const CString strCall = pApp ? pApp->GetProfileString("User", "CallSign", "") : CString();
-    return strCall == "<Unknown>" ? QString() : QString::fromStdString(strCall.str()).trimmed();
+    if (!pApp)
+        return QString();
+    UserSettings user;
+    user.Load(pApp->GetProfileStore());
+    return user.strCallSign == kUnknownCallSign ? QString() : QString::fromStdString(user.strCallSign.str()).trimmed();
 }
 
 } // namespace

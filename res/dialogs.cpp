@@ -63,6 +63,7 @@ const ControlTemplate kUserProfile[] = {
     {IDC_STATIC, ControlKind::GroupBox, nullptr, 13, 14, 160, 61, 0, nullptr},
     {IDC_CALLSIGN, ControlKind::Edit, nullptr, 83, 28, 55, 14, kEdit, nullptr},
     {IDC_UTC_OFFSET, ControlKind::Edit, nullptr, 83, 49, 55, 14, kEdit, nullptr},
+    {IDC_UTC_HINT, ControlKind::Static, nullptr, 18, 64, 152, 8, 0, nullptr},
     {IDC_STATIC, ControlKind::Static, "     Callsign is the Amateur Radio Callsign of the user of this station.", 13,
      84, 159, 20, 0, nullptr},
     {IDC_STATIC, ControlKind::Static,

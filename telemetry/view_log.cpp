@@ -12,8 +12,11 @@ void CNobrelView::AppendTelemetryLog()
 
     const CTime now = CTime::GetCurrentTime();
     // Logged as received all the same; the line's counts keep the suspect ones.
-    const int nSuspect = m_history.AppendRecord(pDoc->m_telemetry, now.GetTime(), m_nUtcOffset,
-                                                QByteArrayView(strUptime.str().data(), strUptime.GetLength()));
+    // The live panels tell UTC from the system's clock, whatever the log's offset.
+    nobrel::history::TlmSample sample = nobrel::history::SampleFromRecord(
+        pDoc->m_telemetry, now.GetTime(), m_nUtcOffset, QByteArrayView(strUptime.str().data(), strUptime.GetLength()));
+    sample.utc = now.GetTime();
+    const int nSuspect = m_history.Append(sample);
     pDoc->m_link.Count(LINK_SUSPECT, static_cast<DWORD>(nSuspect));
     CString strText;
     if (m_bLogHeaderWritten == 0)
