@@ -82,8 +82,10 @@ BOOL CNobrelDoc::OnNewDocument()
         s_strNextLogFile.Empty();
         return TRUE;
     }
-    CFileDialog dlg(FALSE, "tlm", "Default.tlm", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr);
+    // The log is only ever appended to: no question about replacing it.
+    CFileDialog dlg(FALSE, "tlm", "Default.tlm", OFN_HIDEREADONLY, nullptr, nullptr);
     dlg.m_ofn.lpstrTitle = "New Telemetery File";
+    dlg.m_strNote = "New lines are added at the end of an existing log.";
     if (dlg.DoModal() == IDOK)
         m_strLogFile = AbsolutePath(dlg.GetPathName());
     return TRUE;

@@ -254,6 +254,9 @@ TEST_F(Window, FileNewTwiceAsksForTheLogEachTimeAndKeepsOneReader)
     int asked = 0;
     FileAnswers files([&](CFileDialog& dlg) {
         EXPECT_EQ(dlg.GetTitle(), "New Telemetery File");
+        // The log is appended to, never replaced: no question says otherwise.
+        EXPECT_EQ(dlg.m_ofn.Flags & OFN_OVERWRITEPROMPT, 0u);
+        EXPECT_EQ(dlg.m_strNote, "New lines are added at the end of an existing log.");
         ++asked;
         return INT_PTR{IDCANCEL};
     });

@@ -55,6 +55,8 @@ public:
     void SetResultPath(const CString& path);
 
     OPENFILENAME m_ofn;
+    // A line of text shown under the file list (empty: none); the layer's own addition.
+    CString m_strNote;
 
 private:
     BOOL m_bOpenFileDialog;
