@@ -47,8 +47,8 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 
 } // namespace nobrel::platform
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags, LPCSTR lpszFilter,
-                         CWnd* pParentWnd)
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags,
+                         LPCSTR lpszFilter, CWnd* pParentWnd)
     : m_ofn{}, m_bOpenFileDialog(bOpenFileDialog), m_strDefExt(lpszDefExt), m_strFileName(lpszFileName),
       m_strFilter(lpszFilter), m_pParentWnd(pParentWnd)
 {
@@ -65,10 +65,7 @@ CString CFileDialog::GetTitle() const
     return m_bOpenFileDialog ? CString("Open") : CString("Save As");
 }
 
-CString CFileDialog::GetFileName() const
-{
-    return FromQt(QFileInfo(ToQt(m_strPath)).fileName());
-}
+CString CFileDialog::GetFileName() const { return FromQt(QFileInfo(ToQt(m_strPath)).fileName()); }
 
 CString CFileDialog::GetFileExt() const
 {
@@ -109,7 +106,7 @@ INT_PTR CFileDialog::DoModal()
     QString folder = m_ofn.lpstrInitialDir ? ToQt(m_ofn.lpstrInitialDir) : QString();
     if (folder.isEmpty())
         folder = !m_strFileName.IsEmpty() && initial.fileName() != ToQt(m_strFileName) ? initial.absolutePath()
-                                                                                       : QDir::currentPath();
+                                                                                      : QDir::currentPath();
     QFileDialog dialog(owner ? owner->GetWidget() : nullptr, ToQt(GetTitle()), folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
