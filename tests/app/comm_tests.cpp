@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace nobrel::test;
 
 namespace {
@@ -137,12 +139,23 @@ TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
 {
     RunDialog([](CDialog& dlg) {
         EXPECT_EQ(Text(dlg, IDC_PORT_COMBO), Pht().SlavePath().c_str());
+        // The template's names, the port in use (a pseudo-terminal here) and
+        // every serial device this machine has, each once.
+        std::vector<std::string> wanted = {"COM1", "COM2", "COM3", "COM4", Pht().SlavePath()};
+        for (const std::string& device : nobrel::platform::EnumerateSerialPorts())
+            wanted.push_back(device);
         CComboBox combo;
         combo.Attach(dlg.GetDlgItem(IDC_PORT_COMBO)->GetWidget());
-        CString first;
-        combo.GetLBText(0, first);
+        std::vector<std::string> listed;
+        for (int i = 0; i < combo.GetCount(); ++i) {
+            CString entry;
+            combo.GetLBText(i, entry);
+            listed.push_back(entry.str());
+        }
         combo.Detach();
-        EXPECT_EQ(first, "COM1");
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, wanted);
         nobrel::platform::ClickButton(dlg, IDOK);
         return INT_PTR{IDOK};
     });
