@@ -84,8 +84,13 @@ CString FormatBlockProgress(int nBlock, int nLost, int nSecondsLeft)
 
 void CImageProgressDlg::ShowBlocks(int nBlock, int nLost, int nSecondsLeft)
 {
+    ShowNote(FormatBlockProgress(nBlock, nLost, nSecondsLeft));
+}
+
+void CImageProgressDlg::ShowNote(LPCSTR lpszText)
+{
     if (CWnd* pBlocks = GetDlgItem(IDC_BLOCKS))
-        pBlocks->SetWindowText(FormatBlockProgress(nBlock, nLost, nSecondsLeft));
+        pBlocks->SetWindowText(lpszText);
 }
 
 void CImageProgressDlg::PumpWaitingMessages()

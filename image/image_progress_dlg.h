@@ -21,6 +21,8 @@ public:
     // "block 540 of 1452, 3 lost, about 0:41 left"; the time is left out
     // while nSecondsLeft is negative (not known yet).
     void ShowBlocks(int nBlock, int nLost, int nSecondsLeft);
+    // Any other text in the blocks line.
+    void ShowNote(LPCSTR lpszText);
     BOOL IsCancelRequested() const { return m_bCancelRequested; }
     void PumpWaitingMessages();
     void ReleaseOwner();

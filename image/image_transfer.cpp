@@ -57,6 +57,7 @@ private:
     ImageTransferEnd EndAsked(const CImageProgressDlg& progress) const;
     CycleResult RunCycle(CImageTransferRecord& record, CImageProgressDlg& progress);
     void ShowProgress(CImageProgressDlg& progress, const CImageTransferRecord& record) const;
+    void EndExchangeOnThePht(CImageProgressDlg& progress);
     bool StoreBlock();
     void ReportFileError();
     void GiveBackLostLine();
@@ -280,6 +281,27 @@ void CImageTransfer::RunBlockCycles()
     m_outcome.nStored = m_nStored;
     const int nPassed = m_outcome.nEnd == IMAGE_END_WHOLE ? IMAGE_BLOCKS : record.BlocksPassed();
     m_outcome.nLost = nPassed > m_nStored ? nPassed - m_nStored : 0;
+    // A program that is ending leaves at once, as it always has.
+    if (m_outcome.nEnd == IMAGE_END_CANCELLED && !g_bStopRequested.load())
+        EndExchangeOnThePht(progress);
+}
+
+// After a cancel the PHT still waits for the block's acknowledgement and
+// sends no telemetry. A new request answered with the no-image byte, as for
+// a cancelled file choice, puts it back to telemetry; the window answers
+// meanwhile.
+void CImageTransfer::EndExchangeOnThePht(CImageProgressDlg& progress)
+{
+    progress.ShowNote("Ending the transfer...");
+    SetCommState(Port(), &m_doc.m_dcb);
+    Send(IMAGE_REQUEST);
+    const CTime start = CTime::GetCurrentTime();
+    while (CTime::GetCurrentTime() - start < 5) {
+        progress.PumpWaitingMessages();
+        Sleep(1);
+    }
+    DrainAfterRequest();
+    Send(IMAGE_NONE);
 }
 
 // The program ending (a signal) ends the cycles as the user's Cancel does.

@@ -189,6 +189,16 @@ TEST_F(TransferEnd, EscapeInTheProgressDialogEndsTheCyclesAndKeepsWhatCame)
     EXPECT_EQ(m_outcome.strFile.str(), m_file.toStdString());
     ExpectStoredAndMapped(*m_pht, 541, 541, "cancelled");
     EXPECT_EQ(ProgressWindow(), nullptr);
+    // The PHT, left waiting for an acknowledgement, is told "no image" on a new
+    // request, and goes back to telemetry.
+    ASSERT_TRUE(m_pht->WaitForReceived(
+        [](const phtsim::Bytes& b) { return b.size() >= 2 && b[b.size() - 2] == 'D' && b.back() == 0xFF; }, 5s));
+    const phtsim::Bytes sent = m_pht->Received();
+    ASSERT_GE(sent.size(), 2u + 541u + 2u);
+    EXPECT_EQ(m_pht->ReceivedSpeeds()[sent.size() - 2], m_pDoc->m_dcb.BaudRate); // at the document's speed
+    EXPECT_EQ(phtsim::Bytes(sent.end() - 2, sent.end()), (phtsim::Bytes{'D', 0xFF}));
+    EXPECT_EQ(std::count(sent.begin() + 2, sent.end() - 2, BYTE{0x00}), 541);
+    EXPECT_FALSE(m_pht->ExchangeActive());
     EXPECT_EQ(m_pDoc->m_bReaderRun, 1);
     DCB dcb{};
     GetCommState(m_pDoc->m_hComm, &dcb);
