@@ -274,9 +274,8 @@ void CImageTransfer::RunBlockCycles()
         if (result != CYCLE_STORED) // a stored block's Advance has let the window answer
             progress.PumpWaitingMessages();
     }
-    static const char* const kWhy[] = {"", "", "cancelled", "the line was lost"};
     if (m_outcome.nEnd != IMAGE_END_WHOLE)
-        record.EndedEarly(kWhy[m_outcome.nEnd]);
+        record.EndedEarly(m_outcome.nEnd == IMAGE_END_CANCELLED ? "cancelled" : "the line was lost");
     m_outcome.strFile = m_strFile;
     m_outcome.nStored = m_nStored;
     const int nPassed = m_outcome.nEnd == IMAGE_END_WHOLE ? IMAGE_BLOCKS : record.BlocksPassed();
@@ -344,7 +343,7 @@ CImageTransfer::CycleResult CImageTransfer::RunCycle(CImageTransferRecord& recor
     return bGood ? CYCLE_STORED : CYCLE_FAILED;
 }
 
-// The time left at the line's pace: the blocks still to come, each sent once more.
+// The time left at the line's pace: the blocks still to come at 57600 baud.
 void CImageTransfer::ShowProgress(CImageProgressDlg& progress, const CImageTransferRecord& record) const
 {
     const int nPassed = record.BlocksPassed();

@@ -30,5 +30,7 @@ struct ImageTransferOutcome {
     ImageTransferEnd nEnd = IMAGE_END_NONE;
     CString strFile; // the image file written, with its folder
     int nStored = 0; // blocks stored
-    int nLost = 0;   // blocks the PHT sent that none of their cycles could store
+    // Blocks missing from the file: after every cycle ran, all not stored;
+    // after an early end, those the PHT had gone past without one stored.
+    int nLost = 0;
 };
