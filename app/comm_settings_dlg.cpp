@@ -31,12 +31,16 @@ void FitPortBox(QComboBox& box)
 
 BOOL CCommSettingsDlg::OnInitDialog()
 {
-    // Besides COM1..COM4 from the template, the serial devices this machine has.
+    // Besides COM1..COM4 from the template, the serial devices this machine
+    // has and the port in use, whatever it is (a link, a pseudo-terminal).
     if (CWnd* pControl = GetDlgItem(IDC_PORT_COMBO)) {
         CComboBox combo;
         combo.Attach(pControl->GetWidget());
-        for (const std::string& strDevice : nobrel::platform::EnumerateSerialPorts())
-            combo.AddString(strDevice.c_str());
+        std::vector<std::string> names = nobrel::platform::EnumerateSerialPorts();
+        names.push_back(m_strPort.str());
+        for (const std::string& strName : names)
+            if (!strName.empty() && combo.FindStringExact(-1, strName.c_str()) == CB_ERR)
+                combo.AddString(strName.c_str());
         combo.Detach();
         if (auto* pBox = qobject_cast<QComboBox*>(pControl->GetWidget())) {
             FitPortBox(*pBox);

@@ -287,20 +287,39 @@ std::string CommandLineUsage()
     return text;
 }
 
+namespace {
+
+// Where a path leads, whether or not its file is there yet: its folder made
+// absolute and free of links and "..", joined with its name, and a link in
+// the last place followed too, also when it dangles.
+std::filesystem::path ResolvedPath(const char* pszPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(pszPath, error);
+    for (int nHops = 0; nHops < 40 && !error; ++nHops) { // the kernel's own bound on a chain of links
+        const fs::path name = path.filename();
+        if (name.empty() || name == "." || name == "..")
+            return fs::weakly_canonical(path, error);
+        const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
+        path = folder / name;
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            return path;
+        const fs::path target = fs::read_symlink(path, error);
+        path = target.is_absolute() ? target : folder / target;
+    }
+    return path;
+}
+
+} // namespace
+
 bool SameFile(const char* pszFirst, const char* pszSecond)
 {
     struct stat first {
     }, second{};
-    const bool bFirst = ::stat(pszFirst, &first) == 0;
-    const bool bSecond = ::stat(pszSecond, &second) == 0;
-    if (bFirst && bSecond)
+    if (::stat(pszFirst, &first) == 0 && ::stat(pszSecond, &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    if (bFirst != bSecond)
-        return false;
-    std::error_code error;
-    const auto a = std::filesystem::weakly_canonical(pszFirst, error);
-    const auto b = std::filesystem::weakly_canonical(pszSecond, error);
-    return !error && a == b;
+    return ResolvedPath(pszFirst) == ResolvedPath(pszSecond);
 }
 
 BOOL BeginLineCapture(const CString& strPath, const CString& strLogFile)

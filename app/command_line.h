@@ -72,7 +72,8 @@ void ApplyStationOptions(const CNobrelCommandLineInfo& info);
 BOOL BeginLineCapture(const CString& strPath, const CString& strLogFile);
 
 // Both paths name one file: the same device and inode where both exist, else
-// the same path once made absolute and free of symlinks.
+// the same path once made absolute and free of "..", links in its folders and
+// a link in its last place, also one that leads to no file yet.
 bool SameFile(const char* pszFirst, const char* pszSecond);
 
 // --status-interval's value: whole seconds from 1 to 86400.

@@ -33,11 +33,11 @@ void CNobrelDoc::StartReader()
     m_pCore->StartReader(StationWindow());
 }
 
-BOOL CNobrelDoc::RetrieveImage(int nImage)
+BOOL CNobrelDoc::RetrieveImage(int nImage, ImageTransferOutcome* pOutcome)
 {
     // The window that shows the document must not close under the transfer.
     m_bImageTransfer = 1;
-    const BOOL bRetrieved = ::RetrieveImage(*m_pCore, StationWindow(), nImage, m_pImageListener);
+    const BOOL bRetrieved = ::RetrieveImage(*m_pCore, StationWindow(), nImage, m_pImageListener, pOutcome);
     m_bImageTransfer = 0;
     return bRetrieved;
 }
@@ -85,8 +85,10 @@ BOOL CNobrelDoc::OnNewDocument()
         s_strNextLogFile.Empty();
         return TRUE;
     }
-    CFileDialog dlg(FALSE, "tlm", "Default.tlm", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr);
+    // The log is only ever appended to: no question about replacing it.
+    CFileDialog dlg(FALSE, "tlm", "Default.tlm", OFN_HIDEREADONLY, nullptr, nullptr);
     dlg.m_ofn.lpstrTitle = "New Telemetery File";
+    dlg.m_strNote = "New lines are added at the end of an existing log.";
     if (dlg.DoModal() == IDOK)
         m_pCore->SetLogFile(dlg.GetPathName());
     return TRUE;

@@ -14,6 +14,7 @@ namespace nobrel::image {
 class TransferListener;
 }
 class CLineFrameSink;
+struct ImageTransferOutcome;
 
 class CNobrelDoc : public CDocument {
     DECLARE_DYNCREATE(CNobrelDoc)
@@ -38,7 +39,7 @@ public:
     BOOL OpenCommPort() { return m_pCore->OpenCommPort(); }
     void SetPortTimeouts() { m_pCore->SetPortTimeouts(); }
     void KeepLineUp();
-    BOOL RetrieveImage(int nImage);
+    BOOL RetrieveImage(int nImage, ImageTransferOutcome* pOutcome = nullptr);
 
     // Told of every block cycle of an image transfer (the image viewer); may be null.
     nobrel::image::TransferListener* m_pImageListener = nullptr;

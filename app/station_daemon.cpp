@@ -3,6 +3,7 @@
 #include "line_capture.h"
 #include "status_line.h"
 #include "stop_signals.h"
+#include "user_settings.h"
 
 #include <QCoreApplication>
 
@@ -39,12 +40,14 @@ void CStationDaemon::Start()
     const QString strSharingProblem = m_sharing.Start();
     m_hWnd = nobrel::platform::RegisterMessageSink(this);
     m_pCore = std::make_unique<CStationCore>(m_store, &m_sharing);
-    m_strCallSign = m_store.GetProfileString("User", "CallSign", "<Unknown>");
-    if (m_strCallSign == "<Unknown>")
+    UserSettings user;
+    user.Load(m_store);
+    m_strCallSign = user.strCallSign;
+    m_nUtcOffset = user.nUtcOffset;
+    if (m_strCallSign == kUnknownCallSign)
         MessageBoxA(nullptr,
                     "Please take a moment to fill in your Callsign and UTC Offset.\nChoose Edit | User Profile.",
                     "Please Enter User Data", MB_OK | MB_ICONEXCLAMATION);
-    m_nUtcOffset = static_cast<int>(m_store.GetProfileInt("User", "UTCOffset", 0));
     m_pCore->SetLogFile(m_options.m_strLogFile.IsEmpty() ? CString("Default.tlm") : m_options.m_strLogFile);
     m_pCore->StartReader(m_hWnd);
     if (!strSharingProblem.isEmpty()) {

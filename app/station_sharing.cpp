@@ -1,6 +1,7 @@
 #include "station_sharing.h"
 
 #include "line_frames.h"
+#include "user_settings.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,7 +16,9 @@ CStationSharing::CStationSharing(CProfileStore& store, nobrel::sharing::SenderOp
 
 QString CStationSharing::ProfileCallsign(CProfileStore& store)
 {
-    return QString::fromUtf8(store.GetProfileString("User", "CallSign", "<Unknown>").str());
+    UserSettings user;
+    user.Load(store);
+    return QString::fromUtf8(user.strCallSign.str());
 }
 
 SharingSettings CStationSharing::ReadSettings(CProfileStore& store)

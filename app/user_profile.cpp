@@ -4,16 +4,18 @@
 #include "user_profile_dlg.h"
 
 #include "app.h"
+#include "user_settings.h"
 
 void CNobrelView::LoadUserProfile()
 {
-    CWinApp* pApp = AfxGetApp();
-    m_strCallSign = pApp->GetProfileString("User", "CallSign", "<Unknown>");
-    if (m_strCallSign == "<Unknown>")
+    UserSettings user;
+    user.Load(AfxGetApp()->GetProfileStore());
+    m_strCallSign = user.strCallSign;
+    if (m_strCallSign == kUnknownCallSign)
         MessageBoxA(nullptr,
                     "Please take a moment to fill in your Callsign and UTC Offset.\nChoose Edit | User Profile.",
                     "Please Enter User Data", MB_OK | MB_ICONEXCLAMATION);
-    m_nUtcOffset = static_cast<int>(pApp->GetProfileInt("User", "UTCOffset", 0));
+    m_nUtcOffset = user.nUtcOffset;
 }
 
 void CNobrelView::OnEditUserProfile()
@@ -25,7 +27,8 @@ void CNobrelView::OnEditUserProfile()
         return;
     m_strCallSign = dlg.m_strCallSign;
     m_nUtcOffset = dlg.m_nUtcOffset;
-    CWinApp* pApp = AfxGetApp();
-    pApp->WriteProfileString("User", "CallSign", m_strCallSign);
-    pApp->WriteProfileInt("User", "UTCOffset", m_nUtcOffset);
+    UserSettings user;
+    user.strCallSign = m_strCallSign;
+    user.nUtcOffset = m_nUtcOffset;
+    user.Save(AfxGetApp()->GetProfileStore());
 }

@@ -14,5 +14,11 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    // An offset other than this computer's is asked about once; No goes back to the field.
+    void OnOK() override;
     DECLARE_MESSAGE_MAP()
 };
+
+// "Log hours will differ from UTC by 2 hours. Keep -1?"
+CString OffsetQuestion(int nUtcOffset, int nComputerOffset);

@@ -5,6 +5,7 @@
 
 #include "comm_settings_dlg.h"
 #include "image_request_dlg.h"
+#include "image_transfer.h"
 
 void CNobrelView::OnEditCommunications()
 {
@@ -32,14 +33,20 @@ void CNobrelView::OnImageRequest()
         return;
     }
     CImageRequestDlg dlg(nullptr);
+    dlg.m_nImagesOnBoard = telemetry.nImagesAvailable;
     if (dlg.DoModal() != IDOK)
         return;
     if (!(dlg.m_nImage < telemetry.nImagesAvailable)) {
-        MessageBoxA(nullptr, "That Image Number Is Invalid", "Invalid Image", MB_OK | MB_ICONERROR);
+        const CString strText = "That Image Number Is Invalid\n" + ImagesOnBoardText(telemetry.nImagesAvailable);
+        MessageBoxA(nullptr, strText, "Invalid Image", MB_OK | MB_ICONERROR);
         return;
     }
-    if (pDoc->RetrieveImage(dlg.m_nImage))
-        MessageBoxA(nullptr, "Image Retrieved. See Please.RAW", "Image Retrieved", MB_OK | MB_ICONINFORMATION);
-    else
+    ImageTransferOutcome outcome;
+    const BOOL bTransferred = pDoc->RetrieveImage(dlg.m_nImage, &outcome);
+    if (bTransferred || outcome.nEnd == IMAGE_END_LINE_LOST) {
+        const ImageTransferBox box = TransferEndBox(outcome);
+        MessageBoxA(nullptr, box.strText, box.strCaption, MB_OK | box.nIcon);
+    } else {
         MessageBoxA(nullptr, "No Image Was Transferred.", "No Image", MB_OK | MB_ICONERROR);
+    }
 }

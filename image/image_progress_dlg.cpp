@@ -1,5 +1,7 @@
 #include "image_progress_dlg.h"
 
+#include "image_transfer.h"
+
 CImageProgressDlg::CImageProgressDlg(UINT nTitleId) : CDialog(IDD, nullptr)
 {
     m_nTitleId = nTitleId != 0 ? nTitleId : IDS_IMAGE_PROGRESS;
@@ -68,6 +70,29 @@ void CImageProgressDlg::ShowPercent(int nPosition)
         pPercent->SetWindowText(strText);
 }
 
+CString FormatBlockProgress(int nBlock, int nLost, int nSecondsLeft)
+{
+    CString strText;
+    strText.Format("block %d of %d, %d lost", nBlock, IMAGE_BLOCKS, nLost);
+    if (nSecondsLeft >= 0) {
+        CString strLeft;
+        strLeft.Format(", about %d:%02d left", nSecondsLeft / 60, nSecondsLeft % 60);
+        strText += strLeft;
+    }
+    return strText;
+}
+
+void CImageProgressDlg::ShowBlocks(int nBlock, int nLost, int nSecondsLeft)
+{
+    ShowNote(FormatBlockProgress(nBlock, nLost, nSecondsLeft));
+}
+
+void CImageProgressDlg::ShowNote(LPCSTR lpszText)
+{
+    if (CWnd* pBlocks = GetDlgItem(IDC_BLOCKS))
+        pBlocks->SetWindowText(lpszText);
+}
+
 void CImageProgressDlg::PumpWaitingMessages()
 {
     AfxPumpWaitingMessages();
@@ -88,4 +113,12 @@ BOOL CImageProgressDlg::DestroyWindow()
 
 void CImageProgressDlg::OnOK() {}
 
-void CImageProgressDlg::OnCancel() {}
+void CImageProgressDlg::OnClose() {}
+
+// The transfer ends at its next cycle boundary; it closes the dialog then.
+void CImageProgressDlg::OnCancel()
+{
+    m_bCancelRequested = TRUE;
+    if (CWnd* pButton = GetDlgItem(IDCANCEL))
+        pButton->EnableWindow(FALSE);
+}

@@ -1,8 +1,13 @@
-// The modeless progress of an image transfer; its owner is disabled while it exists.
+// The modeless progress of an image transfer; its owner is disabled while it
+// exists. Cancel (or Escape) asks the transfer to end; the dialog stays up
+// until the transfer has ended.
 #pragma once
 
 #include "dialog.h"
 #include "resource.h"
+
+// "block 540 of 1452, 3 lost, about 0:41 left" (see ShowBlocks).
+CString FormatBlockProgress(int nBlock, int nLost, int nSecondsLeft);
 
 class CImageProgressDlg : public CDialog {
 public:
@@ -13,6 +18,12 @@ public:
     BOOL CreateModeless(CWnd* pParent);
     int Advance();
     void ShowPercent(int nPosition);
+    // "block 540 of 1452, 3 lost, about 0:41 left"; the time is left out
+    // while nSecondsLeft is negative (not known yet).
+    void ShowBlocks(int nBlock, int nLost, int nSecondsLeft);
+    // Any other text in the blocks line.
+    void ShowNote(LPCSTR lpszText);
+    BOOL IsCancelRequested() const { return m_bCancelRequested; }
     void PumpWaitingMessages();
     void ReleaseOwner();
     BOOL DestroyWindow() override;
@@ -23,11 +34,15 @@ public:
     int m_nRangeMax = 1452;
     int m_nStepSize = 1;
     BOOL m_bOwnerDisabled = FALSE;
+    BOOL m_bCancelRequested = FALSE;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // A close that is none of the user's (the session ending closes every
+    // window) leaves the transfer alone: only Cancel and Escape end it.
+    void OnClose() override;
     DECLARE_MESSAGE_MAP()
 };

@@ -4,6 +4,7 @@
 
 #include "image_progress_dlg.h"
 #include "image_transfer_record.h"
+#include "live_transfer.h"
 #include "station_core.h"
 
 #include "clock.h"
@@ -26,8 +27,11 @@ public:
     {
     }
     BOOL Run();
+    const ImageTransferOutcome& Outcome() const { return m_outcome; }
 
 private:
+    enum CycleResult { CYCLE_STORED, CYCLE_FAILED, CYCLE_LINE_LOST };
+
     HANDLE Port() const { return m_core.Port(); }
     DWORD Poll();
     void Send(BYTE byte);
@@ -40,6 +44,10 @@ private:
     bool CanWriteFile();
     bool Exchange();
     void RunBlockCycles();
+    ImageTransferEnd EndAsked(const CImageProgressDlg& progress) const;
+    CycleResult RunCycle(CImageTransferRecord& record, CImageProgressDlg& progress);
+    void ShowProgress(CImageProgressDlg& progress, const CImageTransferRecord& record) const;
+    void EndExchangeOnThePht(CImageProgressDlg& progress);
     bool StoreBlock();
     void ReportFileError();
 
@@ -51,13 +59,20 @@ private:
     CString m_strFile;
     int m_nStored = 0;
     bool m_bFileFailed = false;
+    bool m_bLineLost = false; // the port reported the device gone
+    bool m_bInCycles = false;
+    ImageTransferOutcome m_outcome;
 };
 
 DWORD CImageTransfer::Poll()
 {
     DWORD dwErrors = 0;
     COMSTAT stat{};
-    return ClearCommError(Port(), &dwErrors, &stat) ? stat.cbInQue : 0;
+    if (ClearCommError(Port(), &dwErrors, &stat))
+        return stat.cbInQue;
+    if (GetLastError() == ERROR_NOT_READY)
+        m_bLineLost = true;
+    return 0;
 }
 
 void CImageTransfer::Send(BYTE byte)
@@ -72,8 +87,15 @@ void CImageTransfer::Read(DWORD nBytes)
     DWORD nRead = 0;
     if (nBytes > IMAGE_BUFFER_SIZE)
         nBytes = IMAGE_BUFFER_SIZE;
-    if (!ReadFile(Port(), m_buffer, nBytes, &nRead, nullptr))
+    if (ReadFile(Port(), m_buffer, nBytes, &nRead, nullptr))
+        return;
+    // A device gone during the block cycles fails every read from then on:
+    // the box at the end of the transfer says so, once.
+    const bool bGone = GetLastError() == ERROR_NOT_READY;
+    if (!(bGone && m_bInCycles))
         MessageBoxA(nullptr, "Error Reading Port!!!", "Communications Error", MB_OK | MB_ICONERROR);
+    if (bGone)
+        m_bLineLost = true;
 }
 
 // Reads until the queue is empty, IMAGE_BUFFER_SIZE bytes at a time.
@@ -97,7 +119,7 @@ bool CImageTransfer::WaitForQueued(DWORD nMoreThan, long long nSeconds)
     for (;;) {
         if (Poll() > nMoreThan)
             return true;
-        if (CTime::GetCurrentTime() - start >= nSeconds)
+        if (m_bLineLost || CTime::GetCurrentTime() - start >= nSeconds)
             return false;
         Sleep(0);
     }
@@ -132,6 +154,9 @@ bool CImageTransfer::CanWriteFile()
     return ::access(strFolder, W_OK | X_OK) == 0;
 }
 
+// The port is closed and the loss handed to the line's reconnect, which opens
+// it again, with the document's settings, once the device is back. The reader
+// started meanwhile finds no port and tells nothing.
 void CImageTransfer::ReportFileError()
 {
     if (m_bFileFailed)
@@ -157,8 +182,12 @@ BOOL CImageTransfer::Run()
     m_core.SetPortTimeouts();
     PurgeComm(Port(), PURGE_RXCLEAR);
     const bool bTransferred = Exchange();
-    DCB dcb = m_core.LineSettings();
-    SetCommState(Port(), &dcb);
+    if (m_bLineLost) {
+        m_core.OnPortLost();
+    } else {
+        DCB dcb = m_core.LineSettings();
+        SetCommState(Port(), &dcb);
+    }
     m_core.StartReader(m_hReaderTarget);
     return bTransferred ? TRUE : FALSE;
 }
@@ -204,40 +233,106 @@ void CImageTransfer::RunBlockCycles()
         ReportFileError();
     CImageTransferRecord record(m_pListener);
     record.Begin(m_strFile, m_nImage);
+    m_outcome.nEnd = IMAGE_END_WHOLE;
+    m_bInCycles = true;
+    ShowProgress(progress, record);
     bool bLastGood = true;
     for (int nCycle = 0; nCycle < IMAGE_BLOCKS && !m_bFileFailed; ++nCycle) {
-        if (g_bStopRequested.load())
+        m_outcome.nEnd = EndAsked(progress);
+        if (m_outcome.nEnd != IMAGE_END_WHOLE)
             break;
-        bool bGood = false;
-        if (WaitForQueued(IMAGE_BLOCK_DATA, 5)) {
-            Read(IMAGE_BLOCK_SIZE);
-            BYTE check = 0;
-            for (int i = 0; i < IMAGE_BLOCK_DATA; ++i)
-                check ^= m_buffer[i];
-            bGood = check == m_buffer[IMAGE_BLOCK_DATA];
-            if (bGood && !StoreBlock()) {
-                ReportFileError();
-                break;
-            }
-            record.Checked(bGood, m_buffer); // before Advance lets a live view repaint
-            if (bGood) {
-                ++m_nStored;
-                progress.Advance();
-            }
-            Send(bGood ? IMAGE_ACK : IMAGE_NAK);
-        } else {
-            record.TimedOut(Poll() == 0);
-            Drain();
-            Send(IMAGE_NAK);
+        const CycleResult result = RunCycle(record, progress);
+        if (result == CYCLE_LINE_LOST) {
+            m_outcome.nEnd = IMAGE_END_LINE_LOST;
+            break;
         }
         // Hold-back: the first failed cycle of a run does not count.
-        if (bGood) {
+        if (result == CYCLE_STORED) {
             bLastGood = true;
         } else if (bLastGood) {
             --nCycle;
             bLastGood = false;
         }
+        ShowProgress(progress, record);
+        if (result != CYCLE_STORED) // a stored block's Advance has let the window answer
+            progress.PumpWaitingMessages();
     }
+    if (m_outcome.nEnd != IMAGE_END_WHOLE)
+        record.EndedEarly(m_outcome.nEnd == IMAGE_END_CANCELLED ? "cancelled" : "the line was lost");
+    m_outcome.strFile = m_strFile;
+    m_outcome.nStored = m_nStored;
+    const int nPassed = m_outcome.nEnd == IMAGE_END_WHOLE ? IMAGE_BLOCKS : record.BlocksPassed();
+    m_outcome.nLost = nPassed > m_nStored ? nPassed - m_nStored : 0;
+    // A program that is ending leaves at once, as it always has.
+    if (m_outcome.nEnd == IMAGE_END_CANCELLED && !g_bStopRequested.load())
+        EndExchangeOnThePht(progress);
+}
+
+// After a cancel the PHT still waits for the block's acknowledgement and
+// sends no telemetry. A new request answered with the no-image byte, as for
+// a cancelled file choice, puts it back to telemetry; the window answers
+// meanwhile.
+void CImageTransfer::EndExchangeOnThePht(CImageProgressDlg& progress)
+{
+    progress.ShowNote("Ending the transfer...");
+    DCB dcb = m_core.LineSettings();
+    SetCommState(Port(), &dcb);
+    Send(IMAGE_REQUEST);
+    const CTime start = CTime::GetCurrentTime();
+    while (CTime::GetCurrentTime() - start < 5) {
+        progress.PumpWaitingMessages();
+        Sleep(1);
+    }
+    DrainAfterRequest();
+    Send(IMAGE_NONE);
+}
+
+// The program ending (a signal) ends the cycles as the user's Cancel does.
+ImageTransferEnd CImageTransfer::EndAsked(const CImageProgressDlg& progress) const
+{
+    if (m_bLineLost)
+        return IMAGE_END_LINE_LOST;
+    if (g_bStopRequested.load() || progress.IsCancelRequested())
+        return IMAGE_END_CANCELLED;
+    return IMAGE_END_WHOLE;
+}
+
+CImageTransfer::CycleResult CImageTransfer::RunCycle(CImageTransferRecord& record, CImageProgressDlg& progress)
+{
+    if (!WaitForQueued(IMAGE_BLOCK_DATA, 5)) {
+        if (m_bLineLost)
+            return CYCLE_LINE_LOST;
+        record.TimedOut(Poll() == 0);
+        Drain();
+        Send(IMAGE_NAK);
+        return CYCLE_FAILED;
+    }
+    Read(IMAGE_BLOCK_SIZE);
+    if (m_bLineLost)
+        return CYCLE_LINE_LOST;
+    BYTE check = 0;
+    for (int i = 0; i < IMAGE_BLOCK_DATA; ++i)
+        check ^= m_buffer[i];
+    const bool bGood = check == m_buffer[IMAGE_BLOCK_DATA];
+    if (bGood && !StoreBlock()) {
+        ReportFileError();
+        return CYCLE_FAILED;
+    }
+    record.Checked(bGood, m_buffer); // before Advance lets a live view repaint
+    if (bGood) {
+        ++m_nStored;
+        progress.Advance();
+    }
+    Send(bGood ? IMAGE_ACK : IMAGE_NAK);
+    return bGood ? CYCLE_STORED : CYCLE_FAILED;
+}
+
+// The time left at the line's pace: the blocks still to come at 57600 baud.
+void CImageTransfer::ShowProgress(CImageProgressDlg& progress, const CImageTransferRecord& record) const
+{
+    const int nPassed = record.BlocksPassed();
+    const double dLeft = record.BlocksToCome() * nobrel::image::kSecondsPerBlock;
+    progress.ShowBlocks(nPassed, nPassed > m_nStored ? nPassed - m_nStored : 0, static_cast<int>(dLeft + 0.5));
 }
 
 } // namespace
@@ -247,7 +342,12 @@ void RequestImageTransferStop()
     g_bStopRequested.store(true);
 }
 
-BOOL RetrieveImage(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener)
+BOOL RetrieveImage(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener,
+                   ImageTransferOutcome* pOutcome)
 {
-    return CImageTransfer(core, hReaderTarget, nImage, pListener).Run();
+    CImageTransfer transfer(core, hReaderTarget, nImage, pListener);
+    const BOOL bResult = transfer.Run();
+    if (pOutcome)
+        *pOutcome = transfer.Outcome();
+    return bResult;
 }

@@ -1,6 +1,7 @@
 #include "image_transfer_record.h"
 
 #include "app.h"
+#include "user_settings.h"
 
 #include "live_transfer.h"
 
@@ -12,8 +13,11 @@ namespace {
 QString ProfileCallsign()
 {
     CWinApp* pApp = AfxGetApp();
-    const CString strCall = pApp ? pApp->GetProfileString("User", "CallSign", "") : CString();
-    return strCall == "<Unknown>" ? QString() : QString::fromStdString(strCall.str()).trimmed();
+    if (!pApp)
+        return QString();
+    UserSettings user;
+    user.Load(pApp->GetProfileStore());
+    return user.strCallSign == kUnknownCallSign ? QString() : QString::fromStdString(user.strCallSign.str()).trimmed();
 }
 
 } // namespace
@@ -48,9 +52,19 @@ void CImageTransferRecord::TimedOut(bool bQuiet)
     Record(CycleOutcome::TimedOut, nullptr, bQuiet);
 }
 
+void CImageTransferRecord::EndedEarly(const char* strWhy)
+{
+    m_map.AppendNote(QStringLiteral("ended after %1 cycles at block %2: %3")
+                         .arg(m_nCycles)
+                         .arg(m_tracker.Block())
+                         .arg(QString::fromUtf8(strWhy))
+                         .toUtf8());
+}
+
 void CImageTransferRecord::Record(CycleOutcome outcome, const BYTE* pData, bool bQuiet)
 {
     const nobrel::image::CycleEntry entry = m_tracker.Record(outcome, bQuiet);
+    ++m_nCycles;
     m_map.Append(entry);
     if (!m_pListener)
         return;

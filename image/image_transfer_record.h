@@ -26,6 +26,12 @@ public:
     void Checked(bool bStored, const BYTE* pData);
     // No whole block came in time; bQuiet when nothing at all was queued.
     void TimedOut(bool bQuiet);
+    // The cycles end before their count: the map says after which cycle and
+    // block, and why (strWhy).
+    void EndedEarly(const char* strWhy);
+    // Blocks the PHT has gone past, stored or not.
+    int BlocksPassed() const { return nobrel::image::kImageBlocks - m_tracker.BlocksToCome(); }
+    int BlocksToCome() const { return m_tracker.BlocksToCome(); }
 
 private:
     void Record(nobrel::image::CycleOutcome outcome, const BYTE* pData, bool bQuiet = false);
@@ -34,4 +40,5 @@ private:
     nobrel::image::BlockTracker m_tracker;
     nobrel::image::BlockMapWriter m_map;
     bool m_bBegun = false;
+    int m_nCycles = 0;
 };

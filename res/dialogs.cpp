@@ -38,11 +38,13 @@ const ControlTemplate kCommSettings[] = {
 const ControlTemplate kImageProgress[] = {
     {IDC_PROGRESS, ControlKind::Progress, nullptr, 16, 18, 154, 13, WS_BORDER, nullptr},
     {IDC_PERCENT, ControlKind::Static, " 0 %", 84, 7, 18, 8, 0, nullptr},
+    {IDC_BLOCKS, ControlKind::StaticCenter, nullptr, 16, 35, 154, 8, SS_CENTER, nullptr},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 68, 48, 50, 14, WS_TABSTOP, nullptr},
 };
 
 const ControlTemplate kImageRequest[] = {
-    {IDOK, ControlKind::DefPushButton, "OK", 20, 75, 50, 14, WS_TABSTOP, nullptr},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 120, 75, 50, 14, WS_TABSTOP, nullptr},
+    {IDOK, ControlKind::DefPushButton, "OK", 20, 85, 50, 14, WS_TABSTOP, nullptr},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 120, 85, 50, 14, WS_TABSTOP, nullptr},
     {IDC_STATIC, ControlKind::StaticCenter, "Please enter the number of the image you wish to request.", 10, 5, 165, 20,
      SS_CENTER, nullptr},
     {IDC_STATIC, ControlKind::StaticCenter, "Remember - the images are indexed from zero!!!", 5, 60, 175, 10, SS_CENTER,
@@ -50,6 +52,7 @@ const ControlTemplate kImageRequest[] = {
     {IDC_IMAGE_NUMBER, ControlKind::Edit, nullptr, 95, 35, 22, 14, kEdit, nullptr},
     {IDC_STATIC, ControlKind::Static, "Image Number:", 46, 37, 49, 10, SS_LEFTNOWORDWRAP, nullptr},
     {IDC_STATIC, ControlKind::GroupBox, nullptr, 15, 25, 155, 30, 0, nullptr},
+    {IDC_IMAGE_RANGE, ControlKind::StaticCenter, nullptr, 5, 71, 175, 10, SS_CENTER, nullptr},
 };
 
 const ControlTemplate kUserProfile[] = {
@@ -60,6 +63,7 @@ const ControlTemplate kUserProfile[] = {
     {IDC_STATIC, ControlKind::GroupBox, nullptr, 13, 14, 160, 61, 0, nullptr},
     {IDC_CALLSIGN, ControlKind::Edit, nullptr, 83, 28, 55, 14, kEdit, nullptr},
     {IDC_UTC_OFFSET, ControlKind::Edit, nullptr, 83, 49, 55, 14, kEdit, nullptr},
+    {IDC_UTC_HINT, ControlKind::Static, nullptr, 18, 64, 152, 8, 0, nullptr},
     {IDC_STATIC, ControlKind::Static, "     Callsign is the Amateur Radio Callsign of the user of this station.", 13,
      84, 159, 20, 0, nullptr},
     {IDC_STATIC, ControlKind::Static,
@@ -74,9 +78,9 @@ const ControlTemplate kUserProfile[] = {
 const DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, "About Nobrel", 217, 55, "MS Sans Serif", 8, kModal, CONTROLS(kAbout)},
     {IDD_COMM_SETTINGS, "Communications Settings", 254, 73, "MS Sans Serif", 8, kModal, CONTROLS(kCommSettings)},
-    {IDD_IMAGE_PROGRESS, nullptr, 187, 42, "MS Sans Serif", 8, DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION,
+    {IDD_IMAGE_PROGRESS, nullptr, 187, 68, "MS Sans Serif", 8, DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION,
      CONTROLS(kImageProgress)},
-    {IDD_IMAGE_REQUEST, "Request Image", 186, 97, "MS Sans Serif", 8, kModal, CONTROLS(kImageRequest)},
+    {IDD_IMAGE_REQUEST, "Request Image", 186, 107, "MS Sans Serif", 8, kModal, CONTROLS(kImageRequest)},
     {IDD_USER_PROFILE, "User Profile", 187, 162, "MS Sans Serif", 8, kModal, CONTROLS(kUserProfile)},
 };
 const int kDialogCount = sizeof kDialogs / sizeof kDialogs[0];

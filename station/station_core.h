@@ -68,6 +68,9 @@ public:
     // The open port, for a command that has stopped the reader (an image
     // transfer); INVALID_HANDLE_VALUE while none is open.
     HANDLE Port() const { return m_hComm; }
+    // The device went away under a command that had the port: it is closed,
+    // and the reconnect brings it back once the reader runs again.
+    void OnPortLost();
     // Brings a line that is down back, as the communications command does.
     // Called about once a second; nothing while a command has the port (the
     // reader is stopped then), while the line is open, or before a try is due.

@@ -31,8 +31,11 @@ void CStationCore::AppendTelemetryLog(const CString& strCallSign, int nUtcOffset
     const CString strUptime = m_handOff.Uptime();
     const CTime now = CTime::GetCurrentTime();
     // Logged as received all the same; the line's counts keep the suspect ones.
-    const int nSuspect = m_history.AppendRecord(m_telemetry, now.GetTime(), nUtcOffset,
-                                                QByteArrayView(strUptime.str().data(), strUptime.GetLength()));
+    // The live panels tell UTC from the system's clock, whatever the log's offset.
+    nobrel::history::TlmSample sample = nobrel::history::SampleFromRecord(
+        m_telemetry, now.GetTime(), nUtcOffset, QByteArrayView(strUptime.str().data(), strUptime.GetLength()));
+    sample.utc = now.GetTime();
+    const int nSuspect = m_history.Append(sample);
     m_link.Count(LINK_SUSPECT, static_cast<DWORD>(nSuspect));
     CString strText;
     if (m_bLogHeaderWritten == 0)

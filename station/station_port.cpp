@@ -74,6 +74,15 @@ void CStationCore::ReopenPort(HWND hTarget)
     StartReader(hTarget);
 }
 
+void CStationCore::OnPortLost()
+{
+    if (m_hComm != INVALID_HANDLE_VALUE)
+        CloseHandle(m_hComm);
+    m_hComm = INVALID_HANDLE_VALUE;
+    m_bPortReady = 0;
+    m_link.OnDeviceGone(ERROR_NOT_READY);
+}
+
 void CStationCore::SetPortName(const CString& strPort)
 {
     m_strPort = strPort;

@@ -17,6 +17,14 @@ void BlockMapWriter::Append(const CycleEntry& entry)
         Write(FormatMapLine(entry), QIODevice::WriteOnly | QIODevice::Append);
 }
 
+void BlockMapWriter::AppendNote(const QByteArray& text)
+{
+    QByteArray line = text;
+    line.replace('\n', ' ').replace('\r', ' ');
+    if (!m_bFailed)
+        Write("# " + line + '\n', QIODevice::WriteOnly | QIODevice::Append);
+}
+
 bool BlockMapWriter::Write(const QByteArray& text, QIODevice::OpenMode mode)
 {
     QFile file(m_path);

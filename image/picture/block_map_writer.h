@@ -15,6 +15,8 @@ public:
     bool Start(const QString& path, const DownloadInfo& info);
     // After a write that fails the map is left as it was and nothing more is added.
     void Append(const CycleEntry& entry);
+    // A comment line ("# text"), which readers of the map pass over.
+    void AppendNote(const QByteArray& text);
     bool Failed() const { return m_bFailed; }
 
 private:

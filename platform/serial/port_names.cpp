@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace nobrel::platform {
 namespace {
@@ -22,6 +28,19 @@ bool IsNumberedDevice(const std::string& name, const std::string& prefix)
     return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// A 16550-style port with no chip behind it opens (or fails with EIO) and
+// reports the type "unknown"; one another program holds exclusively is there.
+bool SerialChipAnswers(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
+    serial_struct info{};
+    const bool bAnswers = ::ioctl(fd, TIOCGSERIAL, &info) != 0 || info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return bAnswers;
 }
 
 // Iterates without exceptions: a folder that is missing or unreadable lists nothing.
@@ -47,7 +66,8 @@ std::vector<std::string> EnumerateSerialPorts()
     std::vector<std::string> ports;
     ForEachEntry("/dev", [&](const fs::path& path) {
         const std::string name = path.filename().string();
-        if (IsNumberedDevice(name, "ttyUSB") || IsNumberedDevice(name, "ttyACM"))
+        if (IsNumberedDevice(name, "ttyUSB") || IsNumberedDevice(name, "ttyACM") ||
+            (IsNumberedDevice(name, "ttyS") && SerialChipAnswers(path)))
             ports.push_back(path.string());
     });
     // The by-id links keep their names across re-plugging; offer the link itself.

@@ -204,7 +204,8 @@ struct PortHolder {
 };
 std::optional<PortHolder> FindPortHolder(dev_t device);
 
-// Serial devices present, sorted: /dev/ttyUSB*, /dev/ttyACM*, and the links
+// Serial devices present, sorted: /dev/ttyUSB*, /dev/ttyACM*, the /dev/ttyS*
+// with a chip behind them (or held by another program), and the links
 // /dev/serial/by-id/* whose device exists (as the link paths).
 std::vector<std::string> EnumerateSerialPorts();
 

@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace nobrel::test;
 
 namespace {
@@ -137,16 +140,28 @@ TEST_F(Comm, OkWithoutChangeMarksNothingAndTelemetryResumes)
 {
     RunDialog([](CDialog& dlg) {
         EXPECT_EQ(Text(dlg, IDC_PORT_COMBO), Pht().SlavePath().c_str());
+        // The template's names, the port in use (a pseudo-terminal here) and
+        // every serial device this machine has, each once.
+        std::vector<std::string> wanted = {"COM1", "COM2", "COM3", "COM4", Pht().SlavePath()};
+        for (const std::string& device : nobrel::platform::EnumerateSerialPorts())
+            wanted.push_back(device);
         CComboBox combo;
         combo.Attach(dlg.GetDlgItem(IDC_PORT_COMBO)->GetWidget());
-        std::vector<std::string> list;
+        std::vector<std::string> listed;
         for (int i = 0; i < combo.GetCount(); ++i) {
             CString entry;
             combo.GetLBText(i, entry);
-            list.push_back(entry.str());
+            listed.push_back(entry.str());
         }
         combo.Detach();
-        EXPECT_EQ(list, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4"}));
+        // The template's names, in order among themselves, and what this machine has.
+        std::vector<std::string> named;
+        std::copy_if(listed.begin(), listed.end(), std::back_inserter(named),
+                     [](const std::string& entry) { return entry.starts_with("COM"); });
+        EXPECT_EQ(named, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4"}));
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, wanted);
         nobrel::platform::ClickButton(dlg, IDOK);
         return INT_PTR{IDOK};
     });

@@ -107,6 +107,10 @@ TEST(CommandLine, LogAndCaptureAreRegularFilesAndNeverTheSameOne)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(log) << " Month, Day\n";
     fs::create_symlink(log, link);
+    fs::create_directories(dir / "sub");
+    // A relative link, read from its own folder: it names n.tlm beside it.
+    const std::string dangling = dir / "d.lnk";
+    fs::create_symlink("n.tlm", dangling);
     const struct {
         std::vector<CString> args;
         std::string error;
@@ -121,6 +125,13 @@ TEST(CommandLine, LogAndCaptureAreRegularFilesAndNeverTheSameOne)
         {{"--log", (dir / "new.tlm").c_str(), "--capture", (dir / "." / "new.tlm").c_str()},
          "--capture " + (dir / "." / "new.tlm").string() +
              " is the telemetry log: the capture needs a file of its own"},
+        // Files not there yet: through a folder and back, and a link that dangles.
+        {{"--log", (dir / "n.tlm").c_str(), "--capture", (dir / "sub" / ".." / "n.tlm").c_str()},
+         "--capture " + (dir / "sub" / ".." / "n.tlm").string() +
+             " is the telemetry log: the capture needs a file of its own"},
+        {{"--log", (dir / "n.tlm").c_str(), "--capture", dangling.c_str()},
+         "--capture " + dangling + " is the telemetry log: the capture needs a file of its own"},
+        {{"--log", (dir / "n.tlm").c_str(), "--capture", (dir / "sub" / "n.tlm").c_str()}, ""},
         {{"--headless", "--capture", "Default.tlm"},
          "--capture Default.tlm is the telemetry log: the capture needs a file of its own"},
         {{"--log", log.c_str(), "--capture", (dir / "pass.cap").c_str()}, ""},
@@ -128,6 +139,14 @@ TEST(CommandLine, LogAndCaptureAreRegularFilesAndNeverTheSameOne)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parsed(c.args).info.m_strError, c.error) << c.args.back().str();
+    // The same, named from the folder they are in.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    EXPECT_EQ(Parsed({"--log", "n.tlm", "--capture", "sub/../n.tlm"}).info.m_strError,
+              "--capture sub/../n.tlm is the telemetry log: the capture needs a file of its own");
+    EXPECT_EQ(Parsed({"--log", "n.tlm", "--capture", "d.lnk"}).info.m_strError,
+              "--capture d.lnk is the telemetry log: the capture needs a file of its own");
+    fs::current_path(before);
     struct stat info {};
     ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
@@ -146,6 +165,10 @@ TEST_F(AppTest, TheMenusCaptureRefusesTheLogAndAnotherFileAndTakesANewOne)
     const std::string log = Inside(*Doc()).m_strLogFile.str();
     std::ofstream(log, std::ios::app).flush();
     fs::create_symlink(log, link);
+    fs::create_directories(dir / "sub");
+    // A relative link, read from its own folder: it names n.tlm beside it.
+    const std::string dangling = dir / "d.lnk";
+    fs::create_symlink("n.tlm", dangling);
     const std::string logBefore = ReadFile(log);
     const struct {
         std::string path;

@@ -5,6 +5,8 @@
 #include "health_panel.h"
 #include "history_panes.h"
 
+#include "clock.h"
+
 #include "phtsim/frames.h"
 
 #include <QApplication>
@@ -54,6 +56,23 @@ TEST_F(History, GraphsOpenOnTheUpdatesOfThisRun)
     ASSERT_NE(pGraphs, nullptr);
     EXPECT_TRUE(pGraphs->isVisible());
     pGraphs->close();
+    View()->SetTimer(1, 1000, nullptr);
+}
+
+// An offset that is wrong for this computer shifts the log's hours only: the
+// live history (the Health panel's "Since (UTC)", the graphs) keeps the clock's UTC.
+TEST_F(History, TheLiveHistoryTellsTheClocksUtcWhateverTheOffset)
+{
+    View()->KillTimer(1); // the test ticks by hand
+    const int nOffset = View()->m_nUtcOffset;
+    View()->m_nUtcOffset = 5;
+    nobrel::platform::SetTestClock(2'000'000'000, 0); // standing still
+    SendTelemetry({phtsim::MainVoltageFrame(7001)});
+    View()->OnTimer(1);
+    EXPECT_EQ(Doc()->Core().History().Samples().Back().utc, 2'000'000'000);
+    EXPECT_EQ(Doc()->Core().History().Samples().Back().values[0], 7001);
+    nobrel::platform::ResetClock();
+    View()->m_nUtcOffset = nOffset;
     View()->SetTimer(1, 1000, nullptr);
 }
 

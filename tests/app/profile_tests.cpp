@@ -1,6 +1,7 @@
 // The user profile: the reminder, the dialog and its integer check.
 #include "app_fixture.h"
 
+#include "time_zone.h"
 #include "user_profile_dlg.h"
 
 #include <QDialog>
@@ -11,6 +12,11 @@ namespace {
 
 class Profile : public AppTest {
 protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_boxes.AnswerQuestions(IDYES); // an offset other than this computer's is kept
+    }
     void TearDown() override
     {
         View()->m_strCallSign = "<Unknown>";
@@ -101,4 +107,55 @@ TEST_F(Profile, LetterInTheOffsetBlocksOkUntilCorrected)
     Frame()->ExecuteCommand(ID_EDIT_USERPROFILE);
     EXPECT_EQ(View()->m_strCallSign, "N0CALL");
     EXPECT_EQ(View()->m_nUtcOffset, 7);
+}
+
+// On a computer whose local time is UTC+1: the offset that gives UTC is -1.
+TEST_F(Profile, TheComputersOffsetIsTheDefaultAndAnotherIsAskedAbout)
+{
+    const TimeZone zone("XST-1");
+    AfxGetApp()->WriteProfileString("User", "UTCOffset", nullptr);
+    {
+        CNobrelView view;
+        EXPECT_EQ(view.m_nUtcOffset, -1);
+    }
+    View()->m_nUtcOffset = -1;
+    m_boxes.Clear();
+    DialogAnswers answers([this](CDialog& dlg) {
+        EXPECT_EQ(Text(dlg, IDC_UTC_OFFSET), "-1");
+        EXPECT_EQ(Text(dlg, IDC_UTC_HINT), "This computer: local time is UTC+1 now, so -1");
+        Type(dlg, IDC_UTC_OFFSET, "1");
+        m_boxes.AnswerQuestions(IDNO);
+        nobrel::platform::ClickButton(dlg, IDOK);
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(dlg.GetDialog()->focusWidget(), dlg.GetDlgItem(IDC_UTC_OFFSET)->GetWidget());
+        m_boxes.AnswerQuestions(IDYES);
+        nobrel::platform::ClickButton(dlg, IDOK);
+        EXPECT_TRUE(dlg.IsEnded());
+        return INT_PTR{IDOK};
+    });
+    Frame()->ExecuteCommand(ID_EDIT_USERPROFILE);
+    const ShownBox question{"Log hours will differ from UTC by 2 hours. Keep 1?", "User Profile", MB_ICONQUESTION,
+                            false};
+    EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>({question, question})); // once for each OK
+    EXPECT_EQ(View()->m_nUtcOffset, 1);
+    EXPECT_EQ(static_cast<int>(AfxGetApp()->GetProfileInt("User", "UTCOffset", 0)), 1);
+
+    // The computer's own offset is taken without a question.
+    m_boxes.Clear();
+    DialogAnswers same([](CDialog& dlg) {
+        Type(dlg, IDC_UTC_OFFSET, "-1");
+        nobrel::platform::ClickButton(dlg, IDOK);
+        return INT_PTR{dlg.GetResult()};
+    });
+    Frame()->ExecuteCommand(ID_EDIT_USERPROFILE);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    EXPECT_EQ(View()->m_nUtcOffset, -1);
+}
+
+TEST(ProfileQuestion, SaysTheHoursApart)
+{
+    EXPECT_EQ(OffsetQuestion(-5, 0), "Log hours will differ from UTC by 5 hours. Keep -5?");
+    EXPECT_EQ(OffsetQuestion(0, -1), "Log hours will differ from UTC by 1 hour. Keep 0?");
+    EXPECT_EQ(OffsetQuestion(-2147483647 - 1, 14),
+              "Log hours will differ from UTC by 2147483662 hours. Keep -2147483648?");
 }

@@ -260,6 +260,9 @@ TEST_F(Window, FileNewTwiceAsksForTheLogEachTimeAndKeepsOneReader)
     int asked = 0;
     FileAnswers files([&](CFileDialog& dlg) {
         EXPECT_EQ(dlg.GetTitle(), "New Telemetery File");
+        // The log is appended to, never replaced: no question says otherwise.
+        EXPECT_EQ(dlg.m_ofn.Flags & OFN_OVERWRITEPROMPT, 0u);
+        EXPECT_EQ(dlg.m_strNote, "New lines are added at the end of an existing log.");
         ++asked;
         return INT_PTR{IDCANCEL};
     });
@@ -284,7 +287,8 @@ TEST_F(Window, EachUserMessageLeavesTheRecordAndThePendingFlagAsItShould)
         bool decodes;
         bool pendingAfter;
     };
-    for (const Case& c : {Case{WM_USER, false, false}, Case{WM_USER + 1, true, false}, Case{WM_USER + 2, false, true}}) {
+    for (const Case& c :
+         {Case{WM_USER, false, false}, Case{WM_USER + 1, true, false}, Case{WM_USER + 2, false, true}}) {
         Record(*Doc()).nMainVoltage = 1000;
         const TelemetryRecord before = Record(*Doc());
         StageHandoff(*Doc(), payload);
@@ -321,7 +325,8 @@ TEST_F(Window, FileNewAsksForTheLogInTheSaveFormWithItsOwnArguments)
     EXPECT_EQ(asked[0].name, "Default.tlm");
     EXPECT_EQ(asked[0].ext, "tlm");
     EXPECT_EQ(asked[0].filter, "");
-    EXPECT_EQ(asked[0].flags, DWORD{OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT});
+    // No question about replacing: the log is only appended to.
+    EXPECT_EQ(asked[0].flags, DWORD{OFN_HIDEREADONLY});
     EXPECT_EQ(asked[0].owner, nullptr);
 }
 
@@ -345,7 +350,8 @@ TEST_F(Window, FileOpenKeepsFourRecentFiles)
     for (UINT nID = ID_FILE_MRU_FILE1; nID < ID_FILE_MRU_FILE1 + 8; ++nID)
         if (QAction* pEntry = Frame()->FindMenuItem(nID); pEntry && pEntry->isVisible())
             entries.push_back(pEntry->text().toStdString());
-    EXPECT_EQ(entries, (std::vector<std::string>{"&1 recent5.nob", "&2 recent4.nob", "&3 recent3.nob", "&4 recent2.nob"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"&1 recent5.nob", "&2 recent4.nob", "&3 recent3.nob", "&4 recent2.nob"}));
     m_boxes.Clear();
 }
 

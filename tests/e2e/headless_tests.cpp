@@ -57,8 +57,11 @@ Status LastStatus(const std::string& out)
 constexpr const char* kZone = "TZ=XST-5:30";
 constexpr int kZoneSeconds = 5 * 3600 + 30 * 60;
 
-// "2026-12-21T21:44:05Z" from a log line's clock columns (UTC offset 0),
-// which hold the local time of kZone.
+// With no offset stored the log takes this computer's: 05:30 ahead, rounded, is -6.
+constexpr int kZoneOffset = -6;
+
+// "2026-12-21T21:44:05Z" from a log line's clock columns, which hold the
+// local time of kZone with kZoneOffset added to its hour.
 std::string LineTimeUtc(const std::string& line)
 {
     std::tm t{};
@@ -67,7 +70,7 @@ std::string LineTimeUtc(const std::string& line)
         return {};
     t.tm_mon -= 1;
     t.tm_year -= 1900;
-    const std::time_t utc = timegm(&t) - kZoneSeconds;
+    const std::time_t utc = timegm(&t) - kZoneOffset * 3600 - kZoneSeconds;
     std::tm u{};
     gmtime_r(&utc, &u);
     char text[32];

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -62,10 +63,14 @@ TEST(FileDialogTest, RealDialogIsNonNativeAndAddsTheDefaultExtension)
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save As"));
         EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir).absolutePath());
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite)); // no OFN_OVERWRITEPROMPT
+        auto* note = dialog->findChild<QLabel*>(QStringLiteral("nobrelNote"));
+        EXPECT_TRUE(note && note->isVisible() && note->text() == QStringLiteral("Lines go at the end."));
         dialog->selectFile(dir + QStringLiteral("/typed"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     CFileDialog dlg(FALSE, "tlm", "Default.tlm", OFN_HIDEREADONLY);
+    dlg.m_strNote = "Lines go at the end.";
     const std::string initialDir = TempDir();
     dlg.m_ofn.lpstrInitialDir = initialDir.c_str();
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/serial.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -246,6 +248,20 @@ TEST(PortEnumeration, ListsExistingDevicesSorted)
     EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end()));
     for (const std::string& port : ports)
         EXPECT_TRUE(fs::exists(port)) << port;
+    // Exactly the 16550-style ports whose chip is there (it answers its type,
+    // where a missing one says "unknown") or that another program holds.
+    std::error_code error;
+    for (fs::directory_iterator it("/dev", error), end; !error && it != end; it.increment(error)) {
+        const std::string port = it->path().string();
+        if (!port.starts_with("/dev/ttyS"))
+            continue;
+        const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        serial_struct info{};
+        const bool bThere = fd < 0 ? errno == EBUSY : ::ioctl(fd, TIOCGSERIAL, &info) != 0 || info.type != PORT_UNKNOWN;
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_EQ(std::count(ports.begin(), ports.end(), port), bThere ? 1 : 0) << port;
+    }
 }
 
 } // namespace

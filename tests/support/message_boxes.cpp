@@ -2,12 +2,20 @@
 
 namespace nobrel::test {
 
+namespace {
+
+// The buttons of a box's type (MB_TYPEMASK, MB_YESNO), which the window half defines.
+constexpr UINT kButtonsMask = 0xF;
+constexpr UINT kYesNo = 0x4;
+
+} // namespace
+
 MessageBoxes::MessageBoxes()
 {
     m_previous = nobrel::platform::SetMessageBoxHandler([this](const nobrel::platform::MessageBoxRequest& r) {
         std::lock_guard lock(m_lock);
         m_shown.push_back({r.text, r.caption, r.type & MB_ICONMASK, r.fromWorker});
-        return IDOK;
+        return (r.type & kButtonsMask) == kYesNo ? m_nQuestionAnswer : IDOK;
     });
 }
 
@@ -32,6 +40,12 @@ void MessageBoxes::Clear()
 {
     std::lock_guard lock(m_lock);
     m_shown.clear();
+}
+
+void MessageBoxes::AnswerQuestions(int nAnswer)
+{
+    std::lock_guard lock(m_lock);
+    m_nQuestionAnswer = nAnswer;
 }
 
 std::vector<std::string> MessageBoxes::Captions() const

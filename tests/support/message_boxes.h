@@ -29,10 +29,13 @@ public:
     void Clear();
     // Captions in the order shown.
     std::vector<std::string> Captions() const;
+    // The answer to boxes that ask Yes or No (IDYES, IDNO); IDOK until set.
+    void AnswerQuestions(int nAnswer);
 
 private:
     mutable std::mutex m_lock;
     std::vector<ShownBox> m_shown;
+    int m_nQuestionAnswer = IDOK;
     nobrel::platform::MessageBoxHandler m_previous;
 };
 

@@ -13,6 +13,7 @@
 namespace nobrel::image {
 class TransferListener;
 }
+struct ImageTransferOutcome;
 
 namespace nobrel::test {
 
@@ -39,7 +40,7 @@ public:
     void SetPortTimeouts() { m_pCore->SetPortTimeouts(); }
     // The image transfer, told to the listener (test_station_image.cpp, in
     // the image tests only).
-    BOOL RetrieveImage(int nImage);
+    BOOL RetrieveImage(int nImage, ImageTransferOutcome* pOutcome = nullptr);
     nobrel::image::TransferListener* m_pImageListener = nullptr;
     // Closes the core and deletes the station, as the document's close does.
     void OnCloseDocument();

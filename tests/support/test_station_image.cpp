@@ -4,9 +4,9 @@
 
 namespace nobrel::test {
 
-BOOL TestStation::RetrieveImage(int nImage)
+BOOL TestStation::RetrieveImage(int nImage, ImageTransferOutcome* pOutcome)
 {
-    return ::RetrieveImage(*m_pCore, m_hWnd, nImage, m_pImageListener);
+    return ::RetrieveImage(*m_pCore, m_hWnd, nImage, m_pImageListener, pOutcome);
 }
 
 } // namespace nobrel::test

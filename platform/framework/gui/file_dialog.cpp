@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 
 using namespace nobrel::platform;
 
@@ -45,8 +47,8 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 
 } // namespace nobrel::platform
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags,
-                         LPCSTR lpszFilter, CWnd* pParentWnd)
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags, LPCSTR lpszFilter,
+                         CWnd* pParentWnd)
     : m_ofn{}, m_bOpenFileDialog(bOpenFileDialog), m_strDefExt(lpszDefExt), m_strFileName(lpszFileName),
       m_strFilter(lpszFilter), m_pParentWnd(pParentWnd)
 {
@@ -63,7 +65,10 @@ CString CFileDialog::GetTitle() const
     return m_bOpenFileDialog ? CString("Open") : CString("Save As");
 }
 
-CString CFileDialog::GetFileName() const { return FromQt(QFileInfo(ToQt(m_strPath)).fileName()); }
+CString CFileDialog::GetFileName() const
+{
+    return FromQt(QFileInfo(ToQt(m_strPath)).fileName());
+}
 
 CString CFileDialog::GetFileExt() const
 {
@@ -104,7 +109,7 @@ INT_PTR CFileDialog::DoModal()
     QString folder = m_ofn.lpstrInitialDir ? ToQt(m_ofn.lpstrInitialDir) : QString();
     if (folder.isEmpty())
         folder = !m_strFileName.IsEmpty() && initial.fileName() != ToQt(m_strFileName) ? initial.absolutePath()
-                                                                                      : QDir::currentPath();
+                                                                                       : QDir::currentPath();
     QFileDialog dialog(owner ? owner->GetWidget() : nullptr, ToQt(GetTitle()), folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -118,6 +123,12 @@ INT_PTR CFileDialog::DoModal()
         dialog.setNameFilters(filters);
     if (!m_strFileName.IsEmpty())
         dialog.selectFile(initial.fileName());
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && !m_strNote.IsEmpty()) {
+        auto* note = new QLabel(ToQt(m_strNote), &dialog);
+        note->setObjectName(QStringLiteral("nobrelNote"));
+        note->setWordWrap(true);
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return IDCANCEL;
     SetResultPath(FromQt(dialog.selectedFiles().constFirst()));

@@ -39,9 +39,9 @@ public:
     // has none; the process's current folder is never changed.
     virtual INT_PTR DoModal();
     CString GetPathName() const { return m_strPath; } // full absolute path
-    CString GetFileName() const;                     // name with extension
-    CString GetFileExt() const;                      // extension without the dot
-    CString GetFileTitle() const;                    // name without extension
+    CString GetFileName() const;                      // name with extension
+    CString GetFileExt() const;                       // extension without the dot
+    CString GetFileTitle() const;                     // name without extension
     BOOL IsOpenDialog() const { return m_bOpenFileDialog; }
     const CString& GetDefExt() const { return m_strDefExt; }
     const CString& GetInitialFileName() const { return m_strFileName; }
@@ -55,6 +55,8 @@ public:
     void SetResultPath(const CString& path);
 
     OPENFILENAME m_ofn;
+    // A line of text shown under the file list (empty: none); the layer's own addition.
+    CString m_strNote;
 
 private:
     BOOL m_bOpenFileDialog;
