@@ -1,6 +1,7 @@
 #include "station_daemon.h"
 
 #include "line_capture.h"
+#include "log_file.h"
 #include "status_line.h"
 #include "stop_signals.h"
 #include "user_settings.h"
@@ -23,6 +24,7 @@ int CStationDaemon::Run()
 {
     Start();
     nobrel::app::WatchStopSignals(nullptr, [this] {
+        m_notify.Stopping();
         // The last word before the station closes.
         PrintStatus();
         QCoreApplication::quit();
@@ -50,6 +52,7 @@ void CStationDaemon::Start()
                     "Please Enter User Data", MB_OK | MB_ICONEXCLAMATION);
     m_pCore->SetLogFile(m_options.m_strLogFile.IsEmpty() ? CString("Default.tlm") : m_options.m_strLogFile);
     m_pCore->StartReader(m_hWnd);
+    TellReadyWhenServing();
     if (!strSharingProblem.isEmpty()) {
         const QByteArray text = (QStringLiteral("Frames are not shared: ") + strSharingProblem).toUtf8();
         MessageBoxA(nullptr, text.constData(), "Sharing", MB_OK | MB_ICONEXCLAMATION);
@@ -69,6 +72,19 @@ void CStationDaemon::Tick()
     }
     m_pCore->KeepLineUp(m_hWnd);
     m_sharing.FollowCallsign();
+    TellReadyWhenServing();
+    m_notify.Status(nobrel::app::StatusLine(nobrel::app::StatusFields(m_pCore.get(), m_sharing)));
+    // A reader stuck (or a thread of this one stuck) gets the service restarted;
+    // a silent satellite does not, as the reader comes round every second.
+    if (m_pCore->Link().TurnedWithin(std::chrono::seconds(10)))
+        m_notify.Alive();
+}
+
+void CStationDaemon::TellReadyWhenServing()
+{
+    const CStationLink& link = m_pCore->Link();
+    if (CanAppendTo(m_pCore->LogFile()) && (link.State() == LINK_OPEN || link.m_nReconnectSeconds > 0))
+        m_notify.Ready();
 }
 
 LRESULT CStationDaemon::OnPostedMessage(UINT message, WPARAM, LPARAM)

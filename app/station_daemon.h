@@ -9,6 +9,7 @@
 
 #include "command_line.h"
 #include "messages.h"
+#include "service_notify.h"
 #include "station_core.h"
 #include "station_sharing.h"
 
@@ -34,6 +35,9 @@ private:
     // The view's and the main window's once-a-second work.
     void Tick();
     void PrintStatus() const;
+    // Tells the service manager that the station serves once the log can be
+    // written and the port is open or being brought back.
+    void TellReadyWhenServing();
     void Stop();
 
     CProfileStore& m_store;
@@ -43,6 +47,7 @@ private:
     HWND m_hWnd = nullptr;
     CString m_strCallSign;
     int m_nUtcOffset = 0;
+    CServiceNotify m_notify;
     QTimer m_tick;
     QTimer m_status;
 };

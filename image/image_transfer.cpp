@@ -299,6 +299,7 @@ ImageTransferEnd CImageTransfer::EndAsked(const CImageProgressDlg& progress) con
 
 CImageTransfer::CycleResult CImageTransfer::RunCycle(CImageTransferRecord& record, CImageProgressDlg& progress)
 {
+    m_core.Link().NoteTurn();
     if (!WaitForQueued(IMAGE_BLOCK_DATA, 5)) {
         if (m_bLineLost)
             return CYCLE_LINE_LOST;

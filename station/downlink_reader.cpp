@@ -9,6 +9,7 @@
 #include "station_link.h"
 
 #include <cstring>
+#include <pthread.h>
 #include <utility>
 
 namespace {
@@ -48,6 +49,7 @@ private:
 
 DWORD CDownlinkReader::Poll()
 {
+    m_p.pLink->NoteTurn();
     DWORD dwErrors = 0;
     COMSTAT stat{};
     // Blocks in the port layer while nothing is new: until a byte, the
@@ -211,6 +213,8 @@ void CDownlinkReader::HandOff(DWORD nBytes, UINT message)
 
 UINT ReaderThreadProc(LPVOID pParam)
 {
+    // Named, so that a look at the process (top -H, a debugger) tells it apart.
+    pthread_setname_np(pthread_self(), "nobrel-reader");
     auto* pParams = static_cast<CReaderParams*>(pParam);
     CDownlinkReader reader(*pParams);
     delete pParams;

@@ -69,6 +69,18 @@ void CStationLink::NoteFrame()
     m_timeLastFrame.store(CTime::GetCurrentTime().GetTime(), std::memory_order_relaxed);
 }
 
+void CStationLink::NoteTurn()
+{
+    m_lastTurn.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+bool CStationLink::TurnedWithin(std::chrono::steady_clock::duration within) const
+{
+    const std::chrono::steady_clock::time_point last{
+        std::chrono::steady_clock::duration(m_lastTurn.load(std::memory_order_relaxed))};
+    return std::chrono::steady_clock::now() - last <= within;
+}
+
 LinkCounts CStationLink::Counts() const
 {
     LinkCounts counts;

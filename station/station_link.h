@@ -9,6 +9,7 @@
 #include "text.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 enum LinkState { LINK_OPEN, LINK_WAITING, LINK_BUSY, LINK_NO_PERMISSION };
@@ -40,6 +41,10 @@ public:
     // A whole frame has arrived now.
     void NoteFrame();
     LinkCounts Counts() const;
+    // The reader's loop (or an image transfer's cycle) has come round: it is
+    // not stuck. Checked against the steady clock, as a service's watchdog is.
+    void NoteTurn();
+    bool TurnedWithin(std::chrono::steady_clock::duration within) const;
 
     // Reader thread: a call on the port found the device gone (ERROR_NOT_READY).
     void OnDeviceGone(DWORD dwError) { m_dwGone.store(dwError); }
@@ -82,6 +87,7 @@ private:
 
     std::atomic<DWORD> m_n[LINK_COUNTERS] = {};
     std::atomic<std::time_t> m_timeLastFrame{0};
+    std::atomic<std::chrono::steady_clock::rep> m_lastTurn{0};
     std::atomic<DWORD> m_dwGone{0}; // a loss the reader reported and nobody has taken
 
     LinkState m_state = LINK_WAITING;

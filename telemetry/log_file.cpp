@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -41,4 +44,17 @@ bool AppendToFile(const CString& strPath, const CString& strText, const FileWrit
     const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !IsLineCaptureFile(info.st_dev, info.st_ino) &&
                     WriteWhole(fd, info.st_size, strText, write);
     return ::close(fd) == 0 && ok;
+}
+
+bool CanAppendTo(const CString& strPath)
+{
+    struct stat info {};
+    if (::stat(strPath, &info) == 0)
+        return S_ISREG(info.st_mode) && ::access(strPath, W_OK) == 0;
+    if (errno != ENOENT)
+        return false;
+    const std::string path = strPath.str();
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }

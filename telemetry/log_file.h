@@ -18,3 +18,7 @@ using FileWriteFunction = std::function<ssize_t(int fd, const void* pData, std::
 // file (a FIFO, opened without blocking, or a device), or is the line capture's
 // file.
 bool AppendToFile(const CString& strPath, const CString& strText, const FileWriteFunction& write = ::write);
+
+// Whether a line could be appended now, without writing one: a regular file
+// that may be written, or a new one in a folder that may be written.
+bool CanAppendTo(const CString& strPath);

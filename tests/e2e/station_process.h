@@ -55,6 +55,7 @@ public:
     bool Exited() const { return m_process.state() == QProcess::NotRunning; }
     // 0 or above: the exit code; -1: ended by a signal.
     int ExitCode() const;
+    qint64 Pid() const { return m_process.processId(); }
 
     // Everything printed so far.
     const std::string& Out();

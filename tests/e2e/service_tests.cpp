@@ -1,0 +1,148 @@
+// The unattended station under a service manager, played by the test: the
+// notification socket systemd would give it, READY, STATUS and the watchdog,
+// a reader held up on purpose (stopped alone, by ptrace) ending the watchdog
+// while the rest goes on, and STOPPING at SIGTERM.
+#include "station_process.h"
+
+#include "phtsim/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+using namespace e2e;
+
+namespace {
+
+// A datagram socket where the station's notifications arrive, read as they come.
+class NotifySocket {
+public:
+    explicit NotifySocket(const std::string& path) : m_path(path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        timeval wait{0, 100'000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        m_reader = std::thread([this] { Read(); });
+    }
+    ~NotifySocket()
+    {
+        m_stop = true;
+        m_reader.join();
+        ::close(m_fd);
+    }
+    // Every message so far, each with the time it came.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> Messages() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_messages;
+    }
+    std::size_t Count(const std::string& prefix, std::chrono::steady_clock::time_point since = {}) const
+    {
+        std::size_t n = 0;
+        for (const auto& [when, text] : Messages())
+            n += when >= since && text.starts_with(prefix) ? 1 : 0;
+        return n;
+    }
+
+private:
+    void Read()
+    {
+        char buffer[4096];
+        while (!m_stop) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                continue;
+            std::lock_guard lock(m_lock);
+            m_messages.emplace_back(std::chrono::steady_clock::now(), std::string(buffer, static_cast<std::size_t>(n)));
+        }
+    }
+
+    std::string m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_lock;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> m_messages;
+    std::thread m_reader;
+};
+
+// The station's reader thread, by its name.
+pid_t ReaderThread(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + "/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "nobrel-reader")
+            return tid.toInt();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Service, TellsReadyItsStatusAndThatItLivesUntilItsReaderIsHeldUp)
+{
+    StationHome home;
+    phtsim::Terminal pht;
+    home.WriteSettings(pht.SlavePath());
+    NotifySocket notify(home.Path("notify"));
+    Program station;
+    station.StartNobrel(home, {"--headless", "--log", QString::fromStdString(home.Path("pass.tlm"))},
+                        {QString::fromStdString("NOTIFY_SOCKET=" + home.Path("notify")), "WATCHDOG_USEC=30000000"});
+    ASSERT_TRUE(WaitFor([&] { return notify.Count("READY=1") == 1; })) << station.Err();
+    ASSERT_TRUE(WaitFor([&] { return notify.Count("WATCHDOG=1") >= 2; })) << station.Err();
+    EXPECT_GE(notify.Count("STATUS=nobrel: 0 frames, last update none, 0 log lines, line "), 1u);
+
+    // The reader alone stopped: the once-a-second tick goes on, the watchdog
+    // stops once the reader has not come round for ten seconds.
+    const pid_t reader = ReaderThread(station.Pid());
+    ASSERT_NE(reader, 0);
+    if (::ptrace(PTRACE_SEIZE, reader, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "the reader thread cannot be held here: " << std::strerror(errno);
+    ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, reader, nullptr, nullptr), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, __WALL), reader);
+    const auto held = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(13));
+    EXPECT_EQ(notify.Count("WATCHDOG=1", held + std::chrono::seconds(11)), 0u);
+    EXPECT_GE(notify.Count("WATCHDOG=1", held), 1u); // it went on for a while
+    ::ptrace(PTRACE_DETACH, reader, nullptr, nullptr);
+    const auto released = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor([&] { return notify.Count("WATCHDOG=1", released) >= 1; })) << station.Err();
+
+    station.Signal(SIGTERM);
+    ASSERT_TRUE(station.WaitForExit());
+    EXPECT_EQ(station.ExitCode(), 0) << station.Err();
+    EXPECT_EQ(notify.Count("STOPPING=1"), 1u);
+}
+
+// Without a manager's socket nothing is sent, and the station runs as ever.
+TEST(Service, WithoutAManagerSendsNothing)
+{
+    StationHome home;
+    phtsim::Terminal pht;
+    home.WriteSettings(pht.SlavePath());
+    NotifySocket notify(home.Path("notify"));
+    Program station;
+    station.StartNobrel(home, {"--headless", "--status-interval", "1"});
+    ASSERT_TRUE(station.WaitForOut([](const std::string& out) { return out.find("nobrel: ") != out.npos; }));
+    station.Signal(SIGTERM);
+    ASSERT_TRUE(station.WaitForExit());
+    EXPECT_TRUE(notify.Messages().empty());
+}
