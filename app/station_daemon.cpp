@@ -2,6 +2,8 @@
 
 #include "line_capture.h"
 #include "log_file.h"
+#include "metrics_file.h"
+#include "station_settings.h"
 #include "status_line.h"
 #include "stop_signals.h"
 #include "user_settings.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <utility>
 
 CStationDaemon::CStationDaemon(CProfileStore& store, const CNobrelCommandLineInfo& options)
     : m_store(store), m_options(options), m_sharing(store)
@@ -22,13 +25,14 @@ CStationDaemon::~CStationDaemon()
 
 int CStationDaemon::Run()
 {
-    Start();
+    // Before anything opens: a signal that comes during the start ends the station cleanly too.
     nobrel::app::WatchStopSignals(nullptr, [this] {
         m_notify.Stopping();
         // The last word before the station closes.
         PrintStatus();
         QCoreApplication::quit();
     });
+    Start();
     const int nCode = QCoreApplication::exec();
     Stop();
     return nCode;
@@ -62,6 +66,12 @@ void CStationDaemon::Start()
     m_tick.start(static_cast<int>(1000 / rate));
     QObject::connect(&m_status, &QTimer::timeout, [this] { PrintStatus(); });
     m_status.start(m_options.m_nStatusSeconds * 1000);
+    m_strMetricsFile = CStationSettings::Load(m_store).m_strMetricsFile;
+    if (!m_strMetricsFile.IsEmpty()) {
+        WriteMetrics();
+        QObject::connect(&m_metrics, &QTimer::timeout, [this] { WriteMetrics(); });
+        m_metrics.start(static_cast<int>(nobrel::app::kMetricsSeconds * 1000 / rate));
+    }
 }
 
 void CStationDaemon::Tick()
@@ -78,6 +88,20 @@ void CStationDaemon::Tick()
     // a silent satellite does not, as the reader comes round every second.
     if (m_pCore->Link().TurnedWithin(std::chrono::seconds(10)))
         m_notify.Alive();
+}
+
+void CStationDaemon::WriteMetrics()
+{
+    std::string strWhy;
+    const std::string text = nobrel::app::MetricsText(*m_pCore, m_sharing, CTime::GetCurrentTime().GetTime());
+    if (nobrel::app::WriteMetricsFile(m_strMetricsFile, text, &strWhy)) {
+        m_bMetricsFailing = false;
+        return;
+    }
+    if (std::exchange(m_bMetricsFailing, true))
+        return;
+    std::fprintf(stderr, "nobrel: the metrics file %s cannot be written (%s); the station runs on\n",
+                 m_strMetricsFile.str().c_str(), strWhy.c_str());
 }
 
 void CStationDaemon::TellReadyWhenServing()
@@ -111,6 +135,9 @@ void CStationDaemon::Stop()
 {
     m_tick.stop();
     m_status.stop();
+    m_metrics.stop();
+    if (m_pCore && !m_strMetricsFile.IsEmpty())
+        WriteMetrics(); // the figures as the station ends
     if (m_pCore) {
         m_pCore->Close();
         m_pCore.reset();

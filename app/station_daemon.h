@@ -38,6 +38,8 @@ private:
     // Tells the service manager that the station serves once the log can be
     // written and the port is open or being brought back.
     void TellReadyWhenServing();
+    // The figures into the metrics file, if one is set; a failure is told once.
+    void WriteMetrics();
     void Stop();
 
     CProfileStore& m_store;
@@ -50,4 +52,7 @@ private:
     CServiceNotify m_notify;
     QTimer m_tick;
     QTimer m_status;
+    QTimer m_metrics;
+    CString m_strMetricsFile;
+    bool m_bMetricsFailing = false;
 };

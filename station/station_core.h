@@ -96,6 +96,10 @@ public:
     // each time writing starts to fail.
     void AppendTelemetryLog(const CString& strCallSign, int nUtcOffset);
     DWORD LogLines() const { return m_nLogLines; }
+    // Log lines that could not be written.
+    DWORD LogFailures() const { return m_nLogFailures; }
+    // Times the line came back by itself after it was lost.
+    DWORD Reconnects() const { return m_nReconnects; }
     CTime LastLogTime() const { return m_timeLastLog; }
 
 private:
@@ -122,6 +126,8 @@ private:
     BOOL m_bLogHeaderWritten = 0;
     BOOL m_bLogFailing = 0; // set while the log cannot be written: told once per failure
     DWORD m_nLogLines = 0;
+    DWORD m_nLogFailures = 0;
+    DWORD m_nReconnects = 0;
     CTime m_timeLastLog;
     nobrel::history::TelemetryHistory m_history; // every update of this run
 };

@@ -48,6 +48,7 @@ void CStationCore::AppendTelemetryLog(const CString& strCallSign, int nUtcOffset
         m_bLogFailing = 0;
         return;
     }
+    ++m_nLogFailures;
     // Told once each time writing starts to fail; the display goes on.
     if (m_bLogFailing == 1)
         return;

@@ -127,6 +127,7 @@ void CStationCore::Reconnect(HWND hTarget)
         else
             TellPortProblem(m_strPort, "line settings refused (error " + std::to_string(GetLastError()) + ")");
         m_link.OnOpened(m_strPort);
+        ++m_nReconnects;
     }
     StartReader(hTarget);
 }

@@ -4,12 +4,14 @@
 // while the rest goes on, and STOPPING at SIGTERM.
 #include "station_process.h"
 
+#include "phtsim/frames.h"
 #include "phtsim/terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <sys/ptrace.h>
 #include <sys/socket.h>
@@ -145,4 +147,60 @@ TEST(Service, WithoutAManagerSendsNothing)
     station.Signal(SIGTERM);
     ASSERT_TRUE(station.WaitForExit());
     EXPECT_TRUE(notify.Messages().empty());
+}
+
+namespace {
+
+std::string RunPromtool(const std::string& path)
+{
+    QProcess promtool;
+    promtool.setStandardInputFile(QString::fromStdString(path));
+    promtool.start("promtool", {"check", "metrics"});
+    if (!promtool.waitForFinished(10'000))
+        return "promtool did not end";
+    return promtool.exitCode() == 0 ? std::string() : promtool.readAllStandardError().toStdString();
+}
+
+} // namespace
+
+// [Station] MetricsFile: the station's figures in the Prometheus text format,
+// whole at every write, that promtool takes; a frame heard is counted there.
+TEST(Service, KeepsItsFiguresInTheMetricsFile)
+{
+    StationHome home;
+    phtsim::Terminal pht;
+    const std::string metrics = home.Path("nobrel.prom");
+    home.WriteSettings(pht.SlavePath(), "N0CALL", "[Station]\nMetricsFile=" + metrics + "\n");
+    Program station;
+    station.StartNobrel(home, {"--headless", "--log", QString::fromStdString(home.Path("pass.tlm"))});
+    ASSERT_TRUE(station.WaitForOpen(pht.SlavePath())) << station.Err();
+    pht.Send(phtsim::MainVoltageFrame(7421));
+    EXPECT_TRUE(WaitFor([&] { return DataLines(ReadText(home.Path("pass.tlm"))).size() == 1; })) << station.Err();
+    station.Signal(SIGTERM); // the figures are written once more as it ends
+    ASSERT_TRUE(station.WaitForExit());
+    const std::string text = ReadText(metrics);
+    EXPECT_NE(text.find("# TYPE nobrel_frames_decoded_total counter\nnobrel_frames_decoded_total 1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("nobrel_link_up 1\n"), std::string::npos) << text;
+    EXPECT_EQ(RunPromtool(metrics), "") << text;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(metrics + ".tmp")));
+}
+
+// A metrics file in a folder that is not there is said once; the station runs on.
+TEST(Service, AMetricsFileThatCannotBeWrittenIsSaidOnce)
+{
+    StationHome home;
+    phtsim::Terminal pht;
+    home.WriteSettings(pht.SlavePath(), "N0CALL", "[Station]\nMetricsFile=" + home.Path("gone/nobrel.prom") + "\n");
+    Program station;
+    station.StartNobrel(home, {"--headless", "--status-interval", "1"});
+    ASSERT_TRUE(station.WaitForOut([](const std::string& out) { return out.find("nobrel: ") != out.npos; }));
+    station.Signal(SIGTERM);
+    ASSERT_TRUE(station.WaitForExit());
+    EXPECT_EQ(station.ExitCode(), 0);
+    const std::string err = station.Err();
+    const std::string said = "the metrics file " + home.Path("gone/nobrel.prom") + " cannot be written";
+    EXPECT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find(said), err.rfind(said)) << err;
 }
