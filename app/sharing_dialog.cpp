@@ -43,10 +43,10 @@ bool ReadNumber(const QLineEdit* pEdit, double low, double high, std::optional<d
 CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& callsign, QWidget* parent)
     : QDialog(parent), m_pEnabled(new QCheckBox(tr("&Share every frame the station hears"))),
       m_pUrl(new QLineEdit(settings.url)),
-      m_pNoradId(new QLineEdit(settings.noradId ? QString::number(*settings.noradId) : QString())),
-      m_pLatitude(new QLineEdit(NumberText(settings.latitude))),
-      m_pLongitude(new QLineEdit(NumberText(settings.longitude))), m_pLocator(new QLabel),
-      m_pAltitude(new QLineEdit(NumberText(settings.altitude))), m_pCallsign(new QLineEdit(callsign)),
+      m_pNoradId(new QLineEdit(settings.place.noradId ? QString::number(*settings.place.noradId) : QString())),
+      m_pLatitude(new QLineEdit(NumberText(settings.place.latitude))),
+      m_pLongitude(new QLineEdit(NumberText(settings.place.longitude))), m_pLocator(new QLabel),
+      m_pAltitude(new QLineEdit(NumberText(settings.place.altitude))), m_pCallsign(new QLineEdit(callsign)),
       m_pTest(new QPushButton(tr("Send a &test frame"))), m_pAnswer(new QLabel), m_pError(new QLabel),
       m_settings(settings), m_strCallsign(callsign)
 {
@@ -113,15 +113,15 @@ std::optional<SharingSettings> CSharingDialog::Parse(bool bComplete)
         bool ok = false;
         const qint64 id = norad.toLongLong(&ok);
         if (ok && id >= 1 && id <= 999999999)
-            s.noradId = id;
+            s.place.noradId = id;
         else
             fault = tr("The NORAD id is a whole number from 1 to 999999999.");
     }
-    if (fault.isEmpty() && !ReadNumber(m_pLatitude, -90, 90, s.latitude))
+    if (fault.isEmpty() && !ReadNumber(m_pLatitude, -90, 90, s.place.latitude))
         fault = tr("The latitude is a number of degrees from -90 to 90 (south is negative).");
-    if (fault.isEmpty() && !ReadNumber(m_pLongitude, -180, 180, s.longitude))
+    if (fault.isEmpty() && !ReadNumber(m_pLongitude, -180, 180, s.place.longitude))
         fault = tr("The longitude is a number of degrees from -180 to 180 (west is negative).");
-    if (fault.isEmpty() && !ReadNumber(m_pAltitude, -1000, 100000, s.altitude))
+    if (fault.isEmpty() && !ReadNumber(m_pAltitude, -1000, 100000, s.place.altitude))
         fault = tr("The altitude is a number of metres from -1000 to 100000.");
     // Any callsign will do here: a missing one is the profile's to mend.
     if (fault.isEmpty() && bComplete)

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <cstdio>
+
 using nobrel::sharing::SharingSettings;
 using nobrel::sharing::SharingStatus;
 
@@ -19,21 +21,27 @@ QString CStationSharing::ProfileCallsign()
 
 SharingSettings CStationSharing::ReadSettings()
 {
-    // A settings file that is no regular file (a FIFO would hold the reader)
-    // is left alone, as the profile store leaves it: sharing stays off.
-    return AfxGetApp()->GetProfileStore().IsRefused() ? SharingSettings{} : nobrel::sharing::ReadSharingSettings();
+    // A settings file that the profile store refuses reads as all unset: sharing stays off.
+    SharingSettings settings;
+    settings.Load(AfxGetApp()->GetProfileStore());
+    return settings;
 }
 
 QString CStationSharing::Start()
 {
     const QString callsign = ProfileCallsign();
-    return Restart(ReadSettings(), callsign);
+    const SharingSettings settings = ReadSettings();
+    if (!settings.unreadEnabled.isEmpty() && !m_bToldUnreadEnabled) {
+        m_bToldUnreadEnabled = true;
+        std::fprintf(stderr, "nobrel: %s\n",
+                     nobrel::sharing::UnreadEnabledNote(settings.unreadEnabled).toLocal8Bit().constData());
+    }
+    return Restart(settings, callsign);
 }
 
 QString CStationSharing::Apply(const SharingSettings& settings)
 {
-    if (!AfxGetApp()->GetProfileStore().IsRefused())
-        nobrel::sharing::WriteSharingSettings(settings);
+    settings.Save(AfxGetApp()->GetProfileStore());
     return Restart(settings, ProfileCallsign());
 }
 

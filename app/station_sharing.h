@@ -21,7 +21,8 @@ public:
     explicit CStationSharing(nobrel::sharing::SenderOptions options = {});
 
     // Starts the sender as the settings file and the profile say, or stops it
-    // when Enabled is not set. Why sharing is on but cannot run, or "".
+    // when Enabled is not set (an Enabled not understood is said once on
+    // standard error). Why sharing is on but cannot run, or "".
     QString Start();
     // New settings from the dialog: written, then the sender restarted with them.
     QString Apply(const nobrel::sharing::SharingSettings& settings);
@@ -55,6 +56,7 @@ private:
     bool m_bFolded = true;                   // the sender's own counts are in m_before
     QString m_strCallsign;
     QString m_strProblem;
+    bool m_bToldUnreadEnabled = false;
 };
 
 // The Health panel's rows and the status line's fields about sharing; none

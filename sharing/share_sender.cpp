@@ -324,7 +324,7 @@ bool ShareSender::Start(const SharingSettings& settings, const QString& callsign
     Stop();
     QString problem = SharingProblem(settings, callsign);
     if (problem.isEmpty()) {
-        const StationIdentity station{*settings.noradId, callsign.trimmed(), *settings.latitude, *settings.longitude};
+        const StationIdentity station{*settings.place.noradId, callsign.trimmed(), *settings.place.latitude, *settings.place.longitude};
         auto thread = std::make_unique<Thread>(m_shared, m_options, QueuePath(),
                                                QUrl(settings.url.trimmed(), QUrl::StrictMode), station);
         problem = thread->Begin();

@@ -3,7 +3,7 @@
 //
 //   ShareSender sender;
 //   QString error;
-//   if (!sender.Start(ReadSharingSettings(), callsign, &error))  // sharing stays off
+//   if (!sender.Start(settings, callsign, &error))             // sharing stays off
 //       ShowMessage(error);
 //   sender.Submit(TelemetryLineFrame(payload), receivedUtc);      // any thread, never waits
 //   SharingStatus now = sender.Status();                          // for the status line

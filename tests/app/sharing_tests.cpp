@@ -101,8 +101,8 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
     ASSERT_EQ(m_server.Answered().size(), 1u);
     EXPECT_EQ(m_server.Answered()[0].Field("frame"), "050000");
     EXPECT_EQ(m_server.Answered()[0].Field("source"), "DL0ABC");
-    const SharingSettings saved = nobrel::sharing::ReadSharingSettings();
-    EXPECT_EQ(saved, (SharingSettings{true, m_server.Url().toString(), 99999, 52.52, 13.405, 34}));
+    const SharingSettings saved = CStationSharing::ReadSettings();
+    EXPECT_EQ(saved, (SharingSettings{true, m_server.Url().toString(), {99999, 52.52, 13.405, 34}}));
 
     SendTelemetry({phtsim::MainVoltageFrame(7111), phtsim::MainCurrentFrame(222)});
     ASSERT_TRUE(PumpUntil([&] { return theApp.m_sharing.Status().sent == 2; }, 10s));
@@ -125,8 +125,8 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
 
 TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
 {
-    const SharingSettings before{false, "http://127.0.0.1:1/keep", 12345, 1.5, 2.5, std::nullopt};
-    nobrel::sharing::WriteSharingSettings(before);
+    const SharingSettings before{false, "http://127.0.0.1:1/keep", {12345, 1.5, 2.5, std::nullopt}};
+    before.Save(theApp.GetProfileStore());
     WithSharingDialog([&](CSharingDialog& dlg) {
         EXPECT_EQ(dlg.m_pUrl->text(), "http://127.0.0.1:1/keep");
         EXPECT_EQ(dlg.m_pAltitude->text(), "");
@@ -153,7 +153,7 @@ TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
         EXPECT_EQ(dlg.m_pLocator->text(), "");
         Click(dlg, QDialogButtonBox::Cancel);
     });
-    EXPECT_EQ(nobrel::sharing::ReadSharingSettings(), before);
+    EXPECT_EQ(CStationSharing::ReadSettings(), before);
     EXPECT_FALSE(theApp.m_sharing.Status().running);
     EXPECT_EQ(HealthRow("Sharing"), "(no row)");
     EXPECT_EQ(m_server.Received(), 0);

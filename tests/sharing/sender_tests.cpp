@@ -419,7 +419,7 @@ TEST_F(Sender, ATestFrameSentAtOnceReportsTheServersAnswer)
     EXPECT_EQ(answer->status, 0);
     EXPECT_TRUE(answer->text.contains("refused", Qt::CaseInsensitive)) << answer->text.toStdString();
 
-    settings.noradId.reset();
+    settings.place.noradId.reset();
     EXPECT_FALSE(
         SendOnce(settings, kCallsign, frame, QDateTime::currentDateTimeUtc(), &context, [](const ServerAnswer&) {
             ADD_FAILURE() << "nothing is sent";

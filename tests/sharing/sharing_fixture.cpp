@@ -40,10 +40,10 @@ sharing::SharingSettings LocalSettings(const QUrl& url)
     sharing::SharingSettings s;
     s.enabled = true;
     s.url = url.toString();
-    s.noradId = 99999;
-    s.latitude = 52.52;
-    s.longitude = 13.405;
-    s.altitude = 40;
+    s.place.noradId = 99999;
+    s.place.latitude = 52.52;
+    s.place.longitude = 13.405;
+    s.place.altitude = 40;
     return s;
 }
 
