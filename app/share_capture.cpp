@@ -43,7 +43,8 @@ void Drain(const nobrel::sharing::ShareSender& sender)
 {
     for (;;) {
         const SharingStatus status = sender.Status();
-        if (status.queued == 0 || status.failures >= kGiveUpFailures || g_nSignal != 0 || !status.running)
+        if (status.queued == 0 || status.failures >= kGiveUpFailures || g_nSignal != 0 || !status.running ||
+            status.paused)
             return;
         std::this_thread::sleep_for(50ms);
     }

@@ -156,7 +156,7 @@ void CSharingDialog::SendTestFrame()
             if (!self)
                 return;
             self->m_pTest->setEnabled(true);
-            self->m_pAnswer->setText(answer.status != 0 ? tr("The server answered: %1").arg(answer.text)
+            self->m_pAnswer->setText(answer.status != 0 ? tr("The server answered: %1").arg(answer.Said())
                                                         : tr("No answer: %1").arg(answer.text));
         });
     if (!problem.isEmpty()) {

@@ -129,6 +129,8 @@ std::string State(const CStationSharing& sharing, const SharingStatus& status)
 {
     if (!sharing.Problem().isEmpty() || !status.running)
         return "stopped";
+    if (status.paused)
+        return "paused";
     return status.failures > 0 ? "retrying" : "on";
 }
 

@@ -183,7 +183,7 @@ bool ShareQueue::Setup(QString* error)
     c.reject.emplace(c.db);
     const QString cols = QString::fromLatin1(kColumns);
     if (!c.insert->prepare("INSERT INTO queue (" + cols + ") VALUES (?, ?, ?, ?, ?, ?)") ||
-        !c.oldest->prepare("SELECT id, " + cols + " FROM queue ORDER BY id LIMIT ?") ||
+        !c.oldest->prepare("SELECT id, " + cols + " FROM queue WHERE id > ? ORDER BY id LIMIT ?") ||
         !c.remove->prepare("DELETE FROM queue WHERE id = ?") ||
         !c.reject->prepare("INSERT INTO rejected (" + cols + ", status, answer, rejected_ms) SELECT " + cols +
                            ", ?, ?, ? FROM queue WHERE id = ?"))
@@ -243,7 +243,7 @@ bool ShareQueue::Append(const std::vector<QueuedFrame>& frames, QString* error)
     return true;
 }
 
-std::vector<QueuedFrame> ShareQueue::Oldest(int limit, QString* error)
+std::vector<QueuedFrame> ShareQueue::Oldest(qint64 afterId, int limit, QString* error)
 {
     std::vector<QueuedFrame> frames;
     if (!m_db) {
@@ -251,7 +251,8 @@ std::vector<QueuedFrame> ShareQueue::Oldest(int limit, QString* error)
         return frames;
     }
     QSqlQuery& q = *m_db->oldest;
-    q.bindValue(0, limit);
+    q.bindValue(0, afterId);
+    q.bindValue(1, limit);
     if (!q.exec()) {
         *error = Trouble(m_path, q.lastError());
         return frames;

@@ -53,7 +53,8 @@ public:
 
     // In one transaction; ids are given in order.
     bool Append(const std::vector<QueuedFrame>& frames, QString* error);
-    std::vector<QueuedFrame> Oldest(int limit, QString* error);
+    // The oldest frames after the one with that id.
+    std::vector<QueuedFrame> Oldest(qint64 afterId, int limit, QString* error);
     bool Remove(qint64 id, QString* error);
     // Moves the frame to "rejected" with the answer, in one transaction.
     bool Reject(qint64 id, const ServerAnswer& answer, qint64 nowMsUtc, QString* error);

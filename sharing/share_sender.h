@@ -17,7 +17,9 @@
 // server_answer.h); otherwise it is tried again after a pause that doubles
 // with every failure, from firstRetry up to maxRetry, each drawn at random
 // between half of it and all of it. Frames go out in the order handed in;
-// a restart carries on with what is queued.
+// a restart carries on with what is queued. When five frames in a row are
+// refused with the same answer, the fault is the settings' or the server's:
+// sending pauses until the next Start, and those frames stay queued.
 #pragma once
 
 #include "sharing_settings.h"
@@ -40,6 +42,7 @@ struct SenderOptions {
 
 struct SharingStatus {
     bool running = false;
+    bool paused = false;     // the server refused every frame of a run the same way; see problem
     QString problem;         // why sharing is off or its queue cannot be written; empty when all is well
     qint64 queued = 0;       // waiting to be sent, committed or not
     qint64 uncommitted = 0;  // of those, handed in but not yet committed to the queue
@@ -47,7 +50,7 @@ struct SharingStatus {
     qint64 rejected = 0;     // since Start: refused by the server
     qint64 dropped = 0;      // since Start: handed in when the queue could take no more
     int failures = 0;        // failed attempts in a row (0 after any answer that settles a frame)
-    QString lastAnswer;      // "201 Created", "Connection refused", ...; empty before the first
+    QString lastAnswer;      // "201 Created", "Connection refused", ... (ServerAnswer::Said); empty before the first
     QDateTime lastAnswerUtc; // invalid before the first
 };
 
@@ -69,8 +72,9 @@ public:
     // settings are incomplete (SharingProblem) or the queue cannot be used.
     // Enabled is the caller's to look at.
     bool Start(const SharingSettings& settings, const QString& callsign, QString* error = nullptr);
-    // Ends within a second whatever the server does: a request under way is
-    // abandoned (its frame stays queued), what was handed in is committed.
+    // Starts no new request; waits for the answer to the one under way (at
+    // most the request time-out) and applies it, so that a frame the server
+    // took is not sent again; commits what was handed in.
     void Stop();
     bool IsRunning() const;
 

@@ -13,7 +13,11 @@ namespace nobrel::test {
 
 int FrameNumber(const HttpRequest& request)
 {
-    const QByteArray frame = QByteArray::fromHex(request.Field(QStringLiteral("frame")).toLatin1());
+    return NumberFromFrame(QByteArray::fromHex(request.Field(QStringLiteral("frame")).toLatin1()));
+}
+
+int NumberFromFrame(const QByteArray& frame)
+{
     if (frame.size() != 8 || frame[0] != sharing::kTelemetryLead)
         return -1;
     return static_cast<unsigned char>(frame[4]) + 256 * static_cast<unsigned char>(frame[5]);
