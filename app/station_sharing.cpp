@@ -66,9 +66,11 @@ SharingStatus CStationSharing::Status() const
     SharingStatus status = m_sender.Status();
     // A stopped sender keeps its counts, already taken into m_before.
     const bool bCurrent = !m_bFolded;
+    const qint64 waiting = status.notQueued - status.dropped; // held while the disk is full
     status.sent = m_before.sent + (bCurrent ? status.sent : 0);
     status.rejected = m_before.rejected + (bCurrent ? status.rejected : 0);
     status.dropped = m_before.dropped + (bCurrent ? status.dropped : 0);
+    status.notQueued = status.dropped + (bCurrent ? waiting : 0);
     return status;
 }
 
@@ -148,8 +150,8 @@ std::vector<std::pair<std::string, std::string>> SharingRows(const CStationShari
     rows.emplace_back("Frames queued", std::to_string(status.queued));
     rows.emplace_back("Frames sent", std::to_string(status.sent));
     rows.emplace_back("Frames rejected", std::to_string(status.rejected));
-    if (status.dropped > 0)
-        rows.emplace_back("Frames not queued", std::to_string(status.dropped));
+    if (status.notQueued > 0)
+        rows.emplace_back("Frames not queued", std::to_string(status.notQueued));
     rows.emplace_back("Last answer", status.lastAnswer.isEmpty() ? "none" : Text(status.lastAnswer));
     rows.emplace_back("Last answer (UTC)", AnswerTime(status.lastAnswerUtc));
     return rows;
@@ -171,8 +173,8 @@ std::vector<std::string> SharingStatusFields(const CStationSharing& sharing)
     std::vector<std::string> fields{state, std::to_string(status.queued) + " queued",
                                     std::to_string(status.sent) + " sent",
                                     std::to_string(status.rejected) + " rejected"};
-    if (status.dropped > 0)
-        fields.push_back(std::to_string(status.dropped) + " not queued");
+    if (status.notQueued > 0)
+        fields.push_back(std::to_string(status.notQueued) + " not queued");
     fields.push_back(answer);
     return fields;
 }

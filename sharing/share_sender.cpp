@@ -95,6 +95,12 @@ public:
     {
         if (m_stopping || m_bPaused || m_reply || m_settling || m_retry.isActive() || m_queueRetry.isActive())
             return;
+        if (m_ahead.empty() && m_nSettled > 0) {
+            // A batch is through: the write-ahead log starts again from nothing.
+            QString error;
+            if (m_queue.Checkpoint(&error))
+                m_nSettled = 0;
+        }
         if (m_ahead.empty() && m_queue.Count() > qint64(m_refused.size())) {
             QString error;
             // The refusals held back are the oldest rows; ids are not reused while they are there.
@@ -151,7 +157,8 @@ private:
         for (QueuedFrame& f : batch)
             f.station = m_station;
         QString error;
-        if (!m_queue.Append(batch, &error)) {
+        qint64 nKnown = 0;
+        if (!m_queue.Append(batch, &error, m_options.capture, &nKnown)) {
             {
                 // Kept, ahead of what came since, for the next try.
                 std::lock_guard guard(m_shared.lock);
@@ -165,6 +172,7 @@ private:
         }
         std::lock_guard guard(m_shared.lock);
         m_shared.status.uncommitted -= static_cast<qint64>(batch.size());
+        m_shared.status.known += nKnown;
         Counted();
         m_shared.committed.notify_all();
         return true;
@@ -210,6 +218,7 @@ private:
         m_ahead.pop_front();
         m_settling.reset();
         m_failures = 0;
+        ++m_nSettled;
         {
             std::lock_guard guard(m_shared.lock);
             ++m_shared.status.sent;
@@ -251,6 +260,7 @@ private:
                 return false;
             }
             m_refused.pop_front();
+            ++m_nSettled;
             std::lock_guard guard(m_shared.lock);
             ++m_shared.status.rejected;
             Counted();
@@ -265,6 +275,7 @@ private:
         if (m_bTrouble) {
             m_bTrouble = false;
             m_shared.status.problem = m_strPause;
+            m_shared.status.diskFull = false;
         }
     }
 
@@ -275,6 +286,7 @@ private:
         {
             std::lock_guard guard(m_shared.lock);
             m_shared.status.problem = error;
+            m_shared.status.diskFull = IsDiskFull(error);
         }
         if (!m_stopping)
             m_queueRetry.start();
@@ -291,6 +303,7 @@ private:
     std::optional<ServerAnswer> m_settling;
     std::deque<std::pair<QueuedFrame, ServerAnswer>> m_refused; // the latest run of one refusal, still queued
     bool m_bPaused = false;
+    int m_nSettled = 0; // frames sent or set aside since the last checkpoint
     QString m_strPause; // why, while paused
     QTimer m_retry;
     QTimer m_queueRetry;
@@ -462,7 +475,13 @@ bool ShareSender::WaitUntilCommitted(std::chrono::milliseconds timeout)
 SharingStatus ShareSender::Status() const
 {
     std::lock_guard guard(m_shared->lock);
-    return m_shared->status;
+    SharingStatus status = m_shared->status;
+    status.notQueued = status.dropped;
+    if (status.diskFull) {
+        status.queued -= status.uncommitted;
+        status.notQueued += status.uncommitted;
+    }
+    return status;
 }
 
 QString ShareSender::QueuePath() const

@@ -38,17 +38,23 @@ struct SenderOptions {
     std::chrono::milliseconds firstRetry{std::chrono::seconds(2)};
     std::chrono::milliseconds maxRetry{std::chrono::minutes(5)};
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // The capture file whose frames are handed in: each is recorded under it
+    // in the queue, and one it had queued before is not queued again.
+    QString capture;
 };
 
 struct SharingStatus {
     bool running = false;
     bool paused = false;     // the server refused every frame of a run the same way; see problem
     QString problem;         // why sharing is off or its queue cannot be written; empty when all is well
-    qint64 queued = 0;       // waiting to be sent, committed or not
-    qint64 uncommitted = 0;  // of those, handed in but not yet committed to the queue
+    bool diskFull = false;   // the queue cannot be written for want of room (problem says so)
+    qint64 queued = 0;       // waiting to be sent, committed or not (while the disk is full: committed)
+    qint64 uncommitted = 0;  // handed in but not yet committed to the queue
+    qint64 notQueued = 0;    // dropped, and while the disk is full the frames held waiting for room
+    qint64 known = 0;        // since Start: handed in from a capture that had queued them before
     qint64 sent = 0;         // since Start: answered with success
     qint64 rejected = 0;     // since Start: refused by the server
-    qint64 dropped = 0;      // since Start: handed in when the queue could take no more
+    qint64 dropped = 0;      // since Start: handed in when 16 MiB were waiting for the queue (lost)
     int failures = 0;        // failed attempts in a row (0 after any answer that settles a frame)
     QString lastAnswer;      // "201 Created", "Connection refused", ... (ServerAnswer::Said); empty before the first
     QDateTime lastAnswerUtc; // invalid before the first
