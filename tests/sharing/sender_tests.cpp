@@ -290,6 +290,7 @@ TEST_F(Sender, StopWaitsForTheAnswerInFlightSoTheServerGetsEachFrameOnce)
     ASSERT_TRUE(Sent(again, 2));
     std::this_thread::sleep_for(300ms); // room for a stray second copy
     EXPECT_EQ(FrameNumbers(m_server.Answered()), Range(0, 3));
+    EXPECT_EQ(m_server.Received(), 3) << "a server stores a frame as its request comes";
 }
 
 TEST_F(Sender, FramesHandedInRightBeforeStopAreKept)
