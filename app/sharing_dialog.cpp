@@ -48,6 +48,8 @@ CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& c
       m_pLongitude(new QLineEdit(NumberText(settings.place.longitude))), m_pLocator(new QLabel),
       m_pAltitude(new QLineEdit(NumberText(settings.place.altitude))), m_pCallsign(new QLineEdit(callsign)),
       m_pTest(new QPushButton(tr("Send a &test frame"))), m_pAnswer(new QLabel), m_pError(new QLabel),
+      m_pNote(new QLabel(
+          settings.unreadEnabled.isEmpty() ? QString() : nobrel::sharing::UnreadEnabledNote(settings.unreadEnabled))),
       m_settings(settings), m_strCallsign(callsign)
 {
     setWindowTitle(tr("Sharing"));
@@ -60,19 +62,17 @@ CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& c
     m_pAnswer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pError->setWordWrap(true);
     m_pError->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_pNote->setWordWrap(true);
+    m_pNote->setVisible(!m_pNote->text().isEmpty());
 
-    auto* position = new QHBoxLayout;
-    position->addWidget(m_pLongitude);
-    position->addWidget(m_pLocator);
     auto* form = new QFormLayout;
     form->addRow(m_pEnabled);
+    form->addRow(m_pNote);
     form->addRow(tr("Server &address:"), m_pUrl);
     form->addRow(tr("Satellite's &NORAD id:"), m_pNoradId);
     form->addRow(tr("&Latitude (degrees north):"), m_pLatitude);
-    // A row of its own layout gets no buddy from the form: the label is given one.
-    auto* longitude = new QLabel(tr("L&ongitude (degrees east):"));
-    longitude->setBuddy(m_pLongitude);
-    form->addRow(longitude, position);
+    form->addRow(tr("L&ongitude (degrees east):"), m_pLongitude);
+    form->addRow(QString(), m_pLocator);
     form->addRow(tr("Altitude (&metres):"), m_pAltitude);
     form->addRow(tr("Callsign:"), m_pCallsign);
     auto* test = new QHBoxLayout;
@@ -90,6 +90,16 @@ CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& c
     connect(m_pTest, &QPushButton::clicked, this, &CSharingDialog::SendTestFrame);
     connect(m_pLatitude, &QLineEdit::textChanged, this, &CSharingDialog::ShowLocator);
     connect(m_pLongitude, &QLineEdit::textChanged, this, &CSharingDialog::ShowLocator);
+    // A fault once shown follows the fields as they change: gone when mended.
+    for (QLineEdit* pEdit : {m_pUrl, m_pNoradId, m_pLatitude, m_pLongitude, m_pAltitude})
+        connect(pEdit, &QLineEdit::textChanged, this, [this] {
+            if (!m_pError->text().isEmpty())
+                Parse(m_bCompleteAsked);
+        });
+    connect(m_pEnabled, &QCheckBox::toggled, this, [this] {
+        if (!m_pError->text().isEmpty())
+            Parse(m_bCompleteAsked && m_pEnabled->isChecked());
+    });
     ShowLocator();
 }
 
@@ -134,7 +144,8 @@ std::optional<SharingSettings> CSharingDialog::Parse(bool bComplete)
 
 void CSharingDialog::accept()
 {
-    const std::optional<SharingSettings> s = Parse(m_pEnabled->isChecked());
+    m_bCompleteAsked = m_pEnabled->isChecked();
+    const std::optional<SharingSettings> s = Parse(m_bCompleteAsked);
     if (!s)
         return;
     m_settings = *s;
@@ -143,6 +154,7 @@ void CSharingDialog::accept()
 
 void CSharingDialog::SendTestFrame()
 {
+    m_bCompleteAsked = true;
     const std::optional<SharingSettings> s = Parse(true);
     if (!s)
         return;

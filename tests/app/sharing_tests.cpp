@@ -92,6 +92,8 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
         EXPECT_TRUE(dlg.m_pCallsign->isReadOnly());
         Fill(dlg);
         EXPECT_EQ(dlg.m_pLocator->text(), "locator JO62qm");
+        EXPECT_EQ(dlg.m_pLongitude->width(), dlg.m_pLatitude->width());
+        EXPECT_FALSE(dlg.m_pNote->isVisible());
         dlg.m_pTest->click();
         EXPECT_TRUE(PumpUntil([&] { return dlg.m_pAnswer->text().contains("201"); }, 10s))
             << dlg.m_pAnswer->text().toStdString();
@@ -145,7 +147,15 @@ TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
             EXPECT_TRUE(dlg.isVisible()) << c.text;
             EXPECT_TRUE(dlg.m_pError->text().contains(c.says)) << dlg.m_pError->text().toStdString();
             c.field->setText(good);
+            EXPECT_EQ(dlg.m_pError->text(), "") << "mended, the fault goes: " << c.text;
         }
+        // The message follows the field as it changes, to the next fault too.
+        dlg.m_pUrl->setText("");
+        Click(dlg, QDialogButtonBox::Ok);
+        dlg.m_pUrl->setText("h");
+        EXPECT_TRUE(dlg.m_pError->text().contains("no http:// or https://")) << dlg.m_pError->text().toStdString();
+        dlg.m_pUrl->setText("http://127.0.0.1:1/keep");
+        EXPECT_EQ(dlg.m_pError->text(), "");
         // The test button says the same, and sends nothing.
         dlg.m_pLatitude->setText("north");
         dlg.m_pTest->click();
@@ -157,6 +167,22 @@ TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
     EXPECT_FALSE(theApp.m_sharing.Status().running);
     EXPECT_EQ(HealthRow("Sharing"), "(no row)");
     EXPECT_EQ(m_server.Received(), 0);
+}
+
+TEST_F(SharingDialog, AnEnabledNotUnderstoodIsSaidAndAnEndlessAnswerEndsTheTest)
+{
+    AfxGetApp()->WriteProfileString("Sharing", "Enabled", "maybe");
+    m_server.SetResponder([](const HttpRequest&, int) { return HttpAnswer{201, {}, 0ms, 0ms, true}; });
+    WithSharingDialog([&](CSharingDialog& dlg) {
+        EXPECT_TRUE(dlg.m_pNote->isVisible());
+        EXPECT_EQ(dlg.m_pNote->text(),
+                  "Enabled=maybe in [Sharing] is not understood (1, true, yes or on shares): sharing is off.");
+        EXPECT_FALSE(dlg.m_pEnabled->isChecked());
+        Fill(dlg);
+        dlg.m_pTest->click();
+        EXPECT_TRUE(PumpUntil([&] { return dlg.m_pTest->isEnabled(); }, 10s));
+        EXPECT_EQ(dlg.m_pAnswer->text(), "The server answered: 201 Created (answer cut at 64 KiB)");
+    });
 }
 
 TEST_F(SharingDialog, TheTestFrameTellsAServerThatDoesNotAnswer)
