@@ -152,6 +152,8 @@ std::vector<std::pair<std::string, std::string>> SharingRows(const CStationShari
     rows.emplace_back("Frames rejected", std::to_string(status.rejected));
     if (status.notQueued > 0)
         rows.emplace_back("Frames not queued", std::to_string(status.notQueued));
+    if (sharing.CutShort() > 0)
+        rows.emplace_back("Frames not shared (cut short)", std::to_string(sharing.CutShort()));
     rows.emplace_back("Last answer", status.lastAnswer.isEmpty() ? "none" : Text(status.lastAnswer));
     rows.emplace_back("Last answer (UTC)", AnswerTime(status.lastAnswerUtc));
     return rows;
@@ -175,6 +177,8 @@ std::vector<std::string> SharingStatusFields(const CStationSharing& sharing)
                                     std::to_string(status.rejected) + " rejected"};
     if (status.notQueued > 0)
         fields.push_back(std::to_string(status.notQueued) + " not queued");
+    if (sharing.CutShort() > 0)
+        fields.push_back(std::to_string(sharing.CutShort()) + " not shared (cut short)");
     fields.push_back(answer);
     return fields;
 }

@@ -41,6 +41,9 @@ public:
     bool IsSharing() const override { return m_bOn.load(std::memory_order_relaxed); }
     void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,
                     std::chrono::system_clock::time_point arrived) override;
+    void FrameCutShort() override { m_nCutShort.fetch_add(1, std::memory_order_relaxed); }
+    // Frames cut short on the line while sharing, since the program started.
+    long long CutShort() const { return m_nCutShort.load(std::memory_order_relaxed); }
 
 private:
     QString Restart(const nobrel::sharing::SharingSettings& settings, const QString& callsign);
@@ -51,6 +54,7 @@ private:
     std::mutex m_lock;
     nobrel::sharing::ShareSender m_sender;
     std::atomic<bool> m_bOn{false};
+    std::atomic<long long> m_nCutShort{0};
     bool m_bEnabled = false;
     nobrel::sharing::SharingStatus m_before; // the counts of the senders before this one
     bool m_bFolded = true;                   // the sender's own counts are in m_before

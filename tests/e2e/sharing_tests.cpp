@@ -156,6 +156,20 @@ TEST_F(Sharing, EveryFrameGoesOutAsItWasOnTheLineWithItsArrivalTime)
         << m_nobrel.Out();
 }
 
+TEST_F(Sharing, AFrameCutShortOnTheLineIsNotSharedAndIsCounted)
+{
+    StartStation();
+    const phtsim::Bytes whole = phtsim::MainVoltageFrame(7420);
+    // A main-voltage frame whose payload stops after one of its five bytes.
+    m_pht.Send(phtsim::Bytes(whole.begin(), whole.begin() + 4));
+    EXPECT_TRUE(WaitForStatus(", 0 rejected, 1 not shared (cut short), last answer ")) << m_nobrel.Out();
+    // A frame whole on the line but too short for its kind is a frame heard: sent.
+    const phtsim::Bytes tooShort{2, 1};
+    const std::vector<phtsim::Bytes> frames{whole, phtsim::TelemetryFrame(tooShort)};
+    Send(frames);
+    EXPECT_EQ(SentFrames(SettledRequests(frames.size())), HexFrames(frames));
+}
+
 TEST_F(Sharing, EnabledWithoutWhatItNeedsIsToldAndTheStationRunsOnUnshared)
 {
     m_home.WriteSettings(m_pht.SlavePath(), "DL0ABC",
