@@ -60,8 +60,8 @@ int Report(const QString& file, const nobrel::sharing::CaptureSummary& summary, 
                        .arg(summary.frames)
                        .arg(status.sent)
                        .arg(status.rejected);
-    if (status.known > 0)
-        line += QStringLiteral(", %1 queued by an earlier run").arg(status.known);
+    if (status.queuedBefore > 0)
+        line += QStringLiteral(", %1 queued by an earlier run").arg(status.queuedBefore);
     if (summary.strayBytes + summary.droppedFrames + summary.damagedLines > 0)
         line += QStringLiteral(" (%1 stray bytes, %2 frames cut short or oversized, %3 damaged lines skipped)")
                     .arg(summary.strayBytes)

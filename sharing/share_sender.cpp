@@ -172,7 +172,7 @@ private:
         }
         std::lock_guard guard(m_shared.lock);
         m_shared.status.uncommitted -= static_cast<qint64>(batch.size());
-        m_shared.status.known += nKnown;
+        m_shared.status.queuedBefore += nKnown;
         Counted();
         m_shared.committed.notify_all();
         return true;

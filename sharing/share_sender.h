@@ -51,7 +51,7 @@ struct SharingStatus {
     qint64 queued = 0;       // waiting to be sent, committed or not (while the disk is full: committed)
     qint64 uncommitted = 0;  // handed in but not yet committed to the queue
     qint64 notQueued = 0;    // dropped, and while the disk is full the frames held waiting for room
-    qint64 known = 0;        // since Start: handed in from a capture that had queued them before
+    qint64 queuedBefore = 0; // since Start: handed in from a capture that had queued them before
     qint64 sent = 0;         // since Start: answered with success
     qint64 rejected = 0;     // since Start: refused by the server
     qint64 dropped = 0;      // since Start: handed in when 16 MiB were waiting for the queue (lost)

@@ -22,12 +22,16 @@ class CProfileStore;
 
 namespace nobrel::sharing {
 
-// The satellite and where the station is, as sent with each frame.
+// The satellite and where the station is, as sent with each frame; kept in
+// the given section (NoradId, Latitude, Longitude, Altitude).
 struct SharingPlace {
     std::optional<qint64> noradId;
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::optional<double> altitude;
+
+    void Load(CProfileStore& store, const char* section);
+    void Save(CProfileStore& store, const char* section) const;
     bool operator==(const SharingPlace&) const = default;
 };
 
