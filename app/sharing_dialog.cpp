@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 using nobrel::sharing::SharingSettings;
@@ -38,6 +39,17 @@ bool ReadNumber(const QLineEdit* pEdit, double low, double high, std::optional<d
     return true;
 }
 
+// What the settings file or the profile hold that keeps frames from being shared, whatever is typed here.
+QString Notes(const SharingSettings& settings, const QString& callsign)
+{
+    QStringList notes;
+    if (!settings.unreadEnabled.isEmpty())
+        notes << nobrel::sharing::UnreadEnabledNote(settings.unreadEnabled);
+    if (const QString problem = nobrel::sharing::CallsignProblem(callsign); !problem.isEmpty())
+        notes << problem;
+    return notes.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& callsign, QWidget* parent)
@@ -48,9 +60,7 @@ CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& c
       m_pLongitude(new QLineEdit(NumberText(settings.place.longitude))), m_pLocator(new QLabel),
       m_pAltitude(new QLineEdit(NumberText(settings.place.altitude))), m_pCallsign(new QLineEdit(callsign)),
       m_pTest(new QPushButton(tr("Send a &test frame"))), m_pAnswer(new QLabel), m_pError(new QLabel),
-      m_pNote(new QLabel(
-          settings.unreadEnabled.isEmpty() ? QString() : nobrel::sharing::UnreadEnabledNote(settings.unreadEnabled))),
-      m_settings(settings), m_strCallsign(callsign)
+      m_pNote(new QLabel(Notes(settings, callsign))), m_settings(settings), m_strCallsign(callsign)
 {
     setWindowTitle(tr("Sharing"));
     m_pEnabled->setChecked(settings.enabled);

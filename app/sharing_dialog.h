@@ -38,7 +38,7 @@ public:
     QPushButton* m_pTest;
     QLabel* m_pAnswer; // the test's answer
     QLabel* m_pError;  // why OK did not close, as the fields now stand
-    QLabel* m_pNote;   // an Enabled in the settings file that was not understood
+    QLabel* m_pNote;   // an Enabled in the file not understood, a callsign a server would refuse
 
 private:
     // The fields as settings, or nullopt with the first fault in m_pError;

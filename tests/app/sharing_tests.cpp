@@ -185,6 +185,27 @@ TEST_F(SharingDialog, AnEnabledNotUnderstoodIsSaidAndAnEndlessAnswerEndsTheTest)
     });
 }
 
+TEST_F(SharingDialog, ACallsignAServerWouldRefuseIsSaidAndOkTellsWhySharingDidNotStart)
+{
+    const std::string longCall(46, 'D');
+    AfxGetApp()->WriteProfileString("User", "CallSign", longCall.c_str());
+    const std::string why = "The callsign is 46 characters long; a telemetry server takes at most 45.";
+    MessageBoxes boxes;
+    WithSharingDialog([&](CSharingDialog& dlg) {
+        EXPECT_EQ(dlg.m_pNote->text().toStdString(), why);
+        EXPECT_TRUE(dlg.m_pNote->isVisible());
+        Fill(dlg);
+        dlg.m_pTest->click();
+        EXPECT_EQ(dlg.m_pAnswer->text().toStdString(), why);
+        Click(dlg, QDialogButtonBox::Ok);
+    });
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Shown().front().text.find(why) != std::string::npos) << boxes.Shown().front().text;
+    EXPECT_EQ(HealthRow("Sharing"), "stopped");
+    EXPECT_EQ(HealthRow("Sharing problem"), why);
+    EXPECT_EQ(m_server.Received(), 0);
+}
+
 TEST_F(SharingDialog, TheTestFrameTellsAServerThatDoesNotAnswer)
 {
     m_server.Close();
