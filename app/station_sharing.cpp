@@ -11,6 +11,13 @@
 
 using nobrel::sharing::SharingSettings;
 using nobrel::sharing::SharingStatus;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kRestartAnswerWait = 2s;
+
+} // namespace
 
 CStationSharing::CStationSharing(nobrel::sharing::SenderOptions options) : m_sender(std::move(options)) {}
 
@@ -74,10 +81,10 @@ SharingStatus CStationSharing::Status() const
     return status;
 }
 
-void CStationSharing::StopSender()
+void CStationSharing::StopSender(std::optional<std::chrono::milliseconds> answerWait)
 {
     m_bOn = false;
-    m_sender.Stop();
+    m_sender.Stop(answerWait);
     if (!m_bFolded)
         m_before = Status();
     m_bFolded = true;
@@ -86,7 +93,8 @@ void CStationSharing::StopSender()
 QString CStationSharing::Restart(const SharingSettings& settings, const QString& callsign)
 {
     std::lock_guard guard(m_lock);
-    StopSender();
+    // The window and the reader wait for this: a request under way gets a moment, not the whole time-out.
+    StopSender(kRestartAnswerWait);
     m_bEnabled = settings.enabled;
     m_strCallsign = callsign;
     m_strProblem.clear();

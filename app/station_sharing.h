@@ -11,7 +11,9 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +22,8 @@ class CStationSharing : public CLineFrameSink {
 public:
     explicit CStationSharing(nobrel::sharing::SenderOptions options = {});
 
-    // Starts the sender as the settings file and the profile say, or stops it
+    // Starts the sender as the settings file and the profile say (a sender
+    // that runs is stopped first, waiting at most 2 s for its answer), or stops it
     // when Enabled is not set (an Enabled not understood is said once on
     // standard error). Why sharing is on but cannot run, or "".
     QString Start();
@@ -47,8 +50,9 @@ public:
 
 private:
     QString Restart(const nobrel::sharing::SharingSettings& settings, const QString& callsign);
-    // Under m_lock: no more hand-ins, what was handed in committed, the counts kept.
-    void StopSender();
+    // Under m_lock: no more hand-ins, what was handed in committed, the counts
+    // kept; the answer under way waited for (at most answerWait, else the time-out).
+    void StopSender(std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
 
     // Held by a hand-in and by a restart: no frame falls between two senders.
     std::mutex m_lock;

@@ -66,6 +66,11 @@ public:
         m_retry.setSingleShot(true);
         m_queueRetry.setSingleShot(true);
         m_queueRetry.setInterval(kQueueRetry);
+        m_stopWait.setSingleShot(true);
+        connect(&m_stopWait, &QTimer::timeout, this, [this] {
+            if (m_reply)
+                m_reply->abort(); // its frame stays queued
+        });
         connect(&m_retry, &QTimer::timeout, this, [this] { Pump(); });
         connect(&m_queueRetry, &QTimer::timeout, this, [this] {
             Settle();
@@ -117,15 +122,18 @@ public:
         connect(m_reply, &QNetworkReply::finished, this, [this] { OnFinished(); });
     }
 
-    // No new request; the one under way is waited for (PostForm bounds it)
-    // and its answer applied, then the thread's loop ends.
-    void Stopping()
+    // No new request; the one under way is waited for (PostForm bounds it
+    // by the time-out, answerWait may be shorter) and its answer applied,
+    // then the thread's loop ends.
+    void Stopping(std::chrono::milliseconds answerWait)
     {
         m_stopping = true;
         m_retry.stop();
         m_queueRetry.stop();
         if (!m_reply)
-            QThread::currentThread()->quit();
+            return QThread::currentThread()->quit();
+        if (answerWait < m_options.requestTimeout)
+            m_stopWait.start(answerWait);
     }
 
     // After the loop: commits what was handed in and closes the queue.
@@ -307,6 +315,7 @@ private:
     QString m_strPause; // why, while paused
     QTimer m_retry;
     QTimer m_queueRetry;
+    QTimer m_stopWait;
     int m_failures = 0;
     bool m_bTrouble = false;
     bool m_stopping = false;
@@ -335,7 +344,7 @@ public:
         return error;
     }
 
-    void End()
+    void End(std::chrono::milliseconds answerWait)
     {
         Worker* worker = nullptr;
         {
@@ -345,7 +354,7 @@ public:
         }
         if (worker)
             QMetaObject::invokeMethod(
-                worker, [worker] { worker->Stopping(); }, Qt::QueuedConnection);
+                worker, [worker, answerWait] { worker->Stopping(answerWait); }, Qt::QueuedConnection);
         else
             quit();
         wait();
@@ -424,11 +433,11 @@ bool ShareSender::Start(const SharingSettings& settings, const QString& callsign
     return problem.isEmpty();
 }
 
-void ShareSender::Stop()
+void ShareSender::Stop(std::optional<std::chrono::milliseconds> answerWait)
 {
     if (!m_pThread)
         return;
-    m_pThread->End();
+    m_pThread->End(answerWait.value_or(m_options.requestTimeout));
     m_pThread.reset();
 }
 

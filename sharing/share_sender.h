@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace nobrel::sharing {
 
@@ -79,9 +80,10 @@ public:
     // Enabled is the caller's to look at.
     bool Start(const SharingSettings& settings, const QString& callsign, QString* error = nullptr);
     // Starts no new request; waits for the answer to the one under way (at
-    // most the request time-out) and applies it, so that a frame the server
-    // took is not sent again; commits what was handed in.
-    void Stop();
+    // most the request time-out, or answerWait when shorter: then the request
+    // is abandoned and its frame stays queued) and applies it, so that a
+    // frame the server took is not sent again; commits what was handed in.
+    void Stop(std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
     bool IsRunning() const;
 
     // A frame as it was on the line (IsLineFrame) and when it arrived. False

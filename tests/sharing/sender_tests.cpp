@@ -264,6 +264,18 @@ TEST_F(Sender, StopEndsWithinTheRequestTimeOutWhateverTheServerDoesAndARestartCa
         EXPECT_EQ(status.queued, 50) << "the unanswered request's frame stays queued";
         EXPECT_EQ(status.sent, 0);
     }
+    {
+        // A restart waits a moment, not the time-out.
+        SenderOptions patient = options;
+        patient.requestTimeout = 120s;
+        ShareSender sender(patient);
+        ASSERT_TRUE(Start(sender));
+        ASSERT_TRUE(m_server.WaitForReceived(2, 10s));
+        const auto start = std::chrono::steady_clock::now();
+        sender.Stop(100ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        EXPECT_EQ(sender.Status().queued, 50);
+    }
     m_server.SetResponder({});
     ShareSender again(options);
     ASSERT_TRUE(Start(again));
