@@ -82,6 +82,11 @@ const StationOption kStationOptions[] = {
      [](CNobrelCommandLineInfo& info, const char* pszValue) {
          return TakeFile(info.m_strShareCaptureFile, "share-capture", pszValue);
      }},
+    {"share-requeue", nullptr, "move the frames a server refused back into the sharing queue, in their order",
+     [](CNobrelCommandLineInfo& info, const char*) {
+         info.m_bShareRequeue = TRUE;
+         return std::string();
+     }},
     {"version", nullptr, "print the version and end",
      [](CNobrelCommandLineInfo& info, const char*) {
          info.m_bVersion = TRUE;

@@ -37,6 +37,7 @@ public:
     CString m_strExportFile;       // --export-png IMAGE OUT.png: IMAGE as a PNG, no window
     CString m_strExportPng;        // its OUT.png
     CString m_strShareCaptureFile; // --share-capture FILE: share its frames, no station
+    BOOL m_bShareRequeue = FALSE;  // --share-requeue: refused frames back into the queue, no station
     int m_nExportWidth = 0;        // --width PIXELS with --export-png; 0 when not given
     // The first thing wrong with the command line; empty when all of it was understood.
     std::string m_strError;

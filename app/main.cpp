@@ -64,6 +64,8 @@ int main(int argc, char** argv)
         return *code;
     if (const std::optional<int> code = nobrel::app::RunShareCapture(early, argc, argv))
         return *code;
+    if (const std::optional<int> code = nobrel::app::RunShareRequeue(early, argc, argv))
+        return *code;
     if (early.m_bHeadless)
         return StartUnattendedStation(argv);
     nobrel::app::CloseOnSignals();

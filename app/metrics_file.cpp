@@ -66,6 +66,7 @@ void SharingFigures(CMetrics& m, const CStationSharing& sharing)
     m.Counter("nobrel_shared_rejected_total", "Frames the telemetry server refused.",
               static_cast<unsigned long long>(status.rejected));
     m.Gauge("nobrel_shared_queued", "Frames waiting to be sent.", status.queued);
+    m.Gauge("nobrel_shared_not_queued", "Frames heard that could not be queued (a full disk).", status.notQueued);
 }
 
 } // namespace

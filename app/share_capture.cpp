@@ -8,7 +8,10 @@
 #include "capture_frames.h"
 #include "share_sender.h"
 
+#include "share_queue.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -44,7 +47,8 @@ void Drain(const nobrel::sharing::ShareSender& sender)
 {
     for (;;) {
         const SharingStatus status = sender.Status();
-        if (status.queued == 0 || status.failures >= kGiveUpFailures || g_nSignal != 0 || !status.running)
+        if ((status.queued == 0 && status.uncommitted == 0) || status.failures >= kGiveUpFailures || g_nSignal != 0 ||
+            !status.running || status.paused)
             return;
         std::this_thread::sleep_for(50ms);
     }
@@ -57,6 +61,8 @@ int Report(const QString& file, const nobrel::sharing::CaptureSummary& summary, 
                        .arg(summary.frames)
                        .arg(status.sent)
                        .arg(status.rejected);
+    if (status.queuedBefore > 0)
+        line += QStringLiteral(", %1 queued by an earlier run").arg(status.queuedBefore);
     if (summary.strayBytes + summary.droppedFrames + summary.damagedLines > 0)
         line += QStringLiteral(" (%1 stray bytes, %2 frames cut short or oversized, %3 damaged lines skipped)")
                     .arg(summary.strayBytes)
@@ -68,6 +74,8 @@ int Report(const QString& file, const nobrel::sharing::CaptureSummary& summary, 
     if (status.rejected > 0)
         Print(stderr, QStringLiteral("the server refused %1 frames; they are kept in the queue's rejected table")
                           .arg(status.rejected));
+    if (status.notQueued > 0)
+        Print(stderr, QStringLiteral("%1 frames were not queued (%2)").arg(status.notQueued).arg(status.problem));
     if (status.queued > 0) {
         const QString why = g_nSignal != 0 ? QStringLiteral("ended by a signal")
                             : !status.problem.isEmpty()
@@ -77,13 +85,20 @@ int Report(const QString& file, const nobrel::sharing::CaptureSummary& summary, 
                           .arg(status.queued)
                           .arg(why));
     }
-    return summary.error.isEmpty() && status.queued == 0 && status.rejected == 0 && g_nSignal == 0 ? 0 : 1;
+    return summary.error.isEmpty() && status.queued == 0 && status.notQueued == 0 && status.rejected == 0 &&
+                   g_nSignal == 0
+               ? 0
+               : 1;
 }
 
 int ShareCapture(const QString& file)
 {
     CProfileStore& store = AfxGetApp()->GetProfileStore();
-    nobrel::sharing::ShareSender sender;
+    nobrel::sharing::SenderOptions options;
+    // The same file by any name is the same capture.
+    const QFileInfo info(file);
+    options.capture = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    nobrel::sharing::ShareSender sender(options);
     QString error;
     if (!sender.Start(CStationSharing::ReadSettings(store), CStationSharing::ProfileCallsign(store), &error)) {
         Print(stderr, QStringLiteral("nothing is sent: %1").arg(error));
@@ -107,7 +122,28 @@ int ShareCapture(const QString& file)
     return Report(file, summary, sender.Status());
 }
 
+int ShareRequeue()
+{
+    nobrel::sharing::ShareQueue queue(nobrel::sharing::DefaultQueuePath());
+    QString error;
+    qint64 moved = 0;
+    if (!queue.Open(&error) || !queue.Requeue(&moved, &error)) {
+        Print(stderr, QStringLiteral("nothing is moved: %1").arg(error));
+        return 1;
+    }
+    Print(stdout, QStringLiteral("%1 rejected frames are back in the sharing queue %2").arg(moved).arg(queue.Path()));
+    return 0;
+}
+
 } // namespace
+
+std::optional<int> RunShareRequeue(const CNobrelCommandLineInfo& early, int argc, char** argv)
+{
+    if (!early.m_bShareRequeue)
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    return ShareRequeue();
+}
 
 std::optional<int> RunShareCapture(const CNobrelCommandLineInfo& early, int argc, char** argv)
 {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 using nobrel::sharing::SharingSettings;
@@ -38,17 +39,28 @@ bool ReadNumber(const QLineEdit* pEdit, double low, double high, std::optional<d
     return true;
 }
 
+// What the settings file or the profile hold that keeps frames from being shared, whatever is typed here.
+QString Notes(const SharingSettings& settings, const QString& callsign)
+{
+    QStringList notes;
+    if (!settings.unreadEnabled.isEmpty())
+        notes << nobrel::sharing::UnreadEnabledNote(settings.unreadEnabled);
+    if (const QString problem = nobrel::sharing::CallsignProblem(callsign); !problem.isEmpty())
+        notes << problem;
+    return notes.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& callsign, QWidget* parent)
     : QDialog(parent), m_pEnabled(new QCheckBox(tr("&Share every frame the station hears"))),
       m_pUrl(new QLineEdit(settings.url)),
-      m_pNoradId(new QLineEdit(settings.noradId ? QString::number(*settings.noradId) : QString())),
-      m_pLatitude(new QLineEdit(NumberText(settings.latitude))),
-      m_pLongitude(new QLineEdit(NumberText(settings.longitude))), m_pLocator(new QLabel),
-      m_pAltitude(new QLineEdit(NumberText(settings.altitude))), m_pCallsign(new QLineEdit(callsign)),
+      m_pNoradId(new QLineEdit(settings.place.noradId ? QString::number(*settings.place.noradId) : QString())),
+      m_pLatitude(new QLineEdit(NumberText(settings.place.latitude))),
+      m_pLongitude(new QLineEdit(NumberText(settings.place.longitude))), m_pLocator(new QLabel),
+      m_pAltitude(new QLineEdit(NumberText(settings.place.altitude))), m_pCallsign(new QLineEdit(callsign)),
       m_pTest(new QPushButton(tr("Send a &test frame"))), m_pAnswer(new QLabel), m_pError(new QLabel),
-      m_settings(settings), m_strCallsign(callsign)
+      m_pNote(new QLabel(Notes(settings, callsign))), m_settings(settings), m_strCallsign(callsign)
 {
     setWindowTitle(tr("Sharing"));
     m_pEnabled->setChecked(settings.enabled);
@@ -60,19 +72,17 @@ CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& c
     m_pAnswer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pError->setWordWrap(true);
     m_pError->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_pNote->setWordWrap(true);
+    m_pNote->setVisible(!m_pNote->text().isEmpty());
 
-    auto* position = new QHBoxLayout;
-    position->addWidget(m_pLongitude);
-    position->addWidget(m_pLocator);
     auto* form = new QFormLayout;
     form->addRow(m_pEnabled);
+    form->addRow(m_pNote);
     form->addRow(tr("Server &address:"), m_pUrl);
     form->addRow(tr("Satellite's &NORAD id:"), m_pNoradId);
     form->addRow(tr("&Latitude (degrees north):"), m_pLatitude);
-    // A row of its own layout gets no buddy from the form: the label is given one.
-    auto* longitude = new QLabel(tr("L&ongitude (degrees east):"));
-    longitude->setBuddy(m_pLongitude);
-    form->addRow(longitude, position);
+    form->addRow(tr("L&ongitude (degrees east):"), m_pLongitude);
+    form->addRow(QString(), m_pLocator);
     form->addRow(tr("Altitude (&metres):"), m_pAltitude);
     form->addRow(tr("Callsign:"), m_pCallsign);
     auto* test = new QHBoxLayout;
@@ -90,6 +100,16 @@ CSharingDialog::CSharingDialog(const SharingSettings& settings, const QString& c
     connect(m_pTest, &QPushButton::clicked, this, &CSharingDialog::SendTestFrame);
     connect(m_pLatitude, &QLineEdit::textChanged, this, &CSharingDialog::ShowLocator);
     connect(m_pLongitude, &QLineEdit::textChanged, this, &CSharingDialog::ShowLocator);
+    // A fault once shown follows the fields as they change: gone when mended.
+    for (QLineEdit* pEdit : {m_pUrl, m_pNoradId, m_pLatitude, m_pLongitude, m_pAltitude})
+        connect(pEdit, &QLineEdit::textChanged, this, [this] {
+            if (!m_pError->text().isEmpty())
+                Parse(m_bCompleteAsked);
+        });
+    connect(m_pEnabled, &QCheckBox::toggled, this, [this] {
+        if (!m_pError->text().isEmpty())
+            Parse(m_bCompleteAsked && m_pEnabled->isChecked());
+    });
     ShowLocator();
 }
 
@@ -113,15 +133,15 @@ std::optional<SharingSettings> CSharingDialog::Parse(bool bComplete)
         bool ok = false;
         const qint64 id = norad.toLongLong(&ok);
         if (ok && id >= 1 && id <= 999999999)
-            s.noradId = id;
+            s.place.noradId = id;
         else
             fault = tr("The NORAD id is a whole number from 1 to 999999999.");
     }
-    if (fault.isEmpty() && !ReadNumber(m_pLatitude, -90, 90, s.latitude))
+    if (fault.isEmpty() && !ReadNumber(m_pLatitude, -90, 90, s.place.latitude))
         fault = tr("The latitude is a number of degrees from -90 to 90 (south is negative).");
-    if (fault.isEmpty() && !ReadNumber(m_pLongitude, -180, 180, s.longitude))
+    if (fault.isEmpty() && !ReadNumber(m_pLongitude, -180, 180, s.place.longitude))
         fault = tr("The longitude is a number of degrees from -180 to 180 (west is negative).");
-    if (fault.isEmpty() && !ReadNumber(m_pAltitude, -1000, 100000, s.altitude))
+    if (fault.isEmpty() && !ReadNumber(m_pAltitude, -1000, 100000, s.place.altitude))
         fault = tr("The altitude is a number of metres from -1000 to 100000.");
     // Any callsign will do here: a missing one is the profile's to mend.
     if (fault.isEmpty() && bComplete)
@@ -134,7 +154,8 @@ std::optional<SharingSettings> CSharingDialog::Parse(bool bComplete)
 
 void CSharingDialog::accept()
 {
-    const std::optional<SharingSettings> s = Parse(m_pEnabled->isChecked());
+    m_bCompleteAsked = m_pEnabled->isChecked();
+    const std::optional<SharingSettings> s = Parse(m_bCompleteAsked);
     if (!s)
         return;
     m_settings = *s;
@@ -143,6 +164,7 @@ void CSharingDialog::accept()
 
 void CSharingDialog::SendTestFrame()
 {
+    m_bCompleteAsked = true;
     const std::optional<SharingSettings> s = Parse(true);
     if (!s)
         return;
@@ -156,7 +178,7 @@ void CSharingDialog::SendTestFrame()
             if (!self)
                 return;
             self->m_pTest->setEnabled(true);
-            self->m_pAnswer->setText(answer.status != 0 ? tr("The server answered: %1").arg(answer.text)
+            self->m_pAnswer->setText(answer.status != 0 ? tr("The server answered: %1").arg(answer.Said())
                                                         : tr("No answer: %1").arg(answer.text));
         });
     if (!problem.isEmpty()) {

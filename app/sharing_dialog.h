@@ -37,7 +37,8 @@ public:
     QLineEdit* m_pCallsign;
     QPushButton* m_pTest;
     QLabel* m_pAnswer; // the test's answer
-    QLabel* m_pError;  // why OK did not close
+    QLabel* m_pError;  // why OK did not close, as the fields now stand
+    QLabel* m_pNote;   // an Enabled in the file not understood, a callsign a server would refuse
 
 private:
     // The fields as settings, or nullopt with the first fault in m_pError;
@@ -47,4 +48,5 @@ private:
 
     nobrel::sharing::SharingSettings m_settings;
     QString m_strCallsign;
+    bool m_bCompleteAsked = false; // the fault shown was of complete settings (OK while enabled, the test)
 };

@@ -6,8 +6,17 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <cstdio>
+
 using nobrel::sharing::SharingSettings;
 using nobrel::sharing::SharingStatus;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kRestartAnswerWait = 2s;
+
+} // namespace
 
 CStationSharing::CStationSharing(CProfileStore& store, nobrel::sharing::SenderOptions options)
     : m_store(store), m_sender(std::move(options))
@@ -23,21 +32,27 @@ QString CStationSharing::ProfileCallsign(CProfileStore& store)
 
 SharingSettings CStationSharing::ReadSettings(CProfileStore& store)
 {
-    // A settings file that is no regular file (a FIFO would hold the reader)
-    // is left alone, as the profile store leaves it: sharing stays off.
-    return store.IsRefused() ? SharingSettings{} : nobrel::sharing::ReadSharingSettings();
+    // A settings file that the profile store refuses reads as all unset: sharing stays off.
+    SharingSettings settings;
+    settings.Load(store);
+    return settings;
 }
 
 QString CStationSharing::Start()
 {
     const QString callsign = ProfileCallsign(m_store);
-    return Restart(ReadSettings(m_store), callsign);
+    const SharingSettings settings = ReadSettings(m_store);
+    if (!settings.unreadEnabled.isEmpty() && !m_bToldUnreadEnabled) {
+        m_bToldUnreadEnabled = true;
+        std::fprintf(stderr, "nobrel: %s\n",
+                     nobrel::sharing::UnreadEnabledNote(settings.unreadEnabled).toLocal8Bit().constData());
+    }
+    return Restart(settings, callsign);
 }
 
 QString CStationSharing::Apply(const SharingSettings& settings)
 {
-    if (!m_store.IsRefused())
-        nobrel::sharing::WriteSharingSettings(settings);
+    settings.Save(m_store);
     return Restart(settings, ProfileCallsign(m_store));
 }
 
@@ -62,16 +77,18 @@ SharingStatus CStationSharing::Status() const
     SharingStatus status = m_sender.Status();
     // A stopped sender keeps its counts, already taken into m_before.
     const bool bCurrent = !m_bFolded;
+    const qint64 waiting = status.notQueued - status.dropped; // held while the disk is full
     status.sent = m_before.sent + (bCurrent ? status.sent : 0);
     status.rejected = m_before.rejected + (bCurrent ? status.rejected : 0);
     status.dropped = m_before.dropped + (bCurrent ? status.dropped : 0);
+    status.notQueued = status.dropped + (bCurrent ? waiting : 0);
     return status;
 }
 
-void CStationSharing::StopSender()
+void CStationSharing::StopSender(std::optional<std::chrono::milliseconds> answerWait)
 {
     m_bOn = false;
-    m_sender.Stop();
+    m_sender.Stop(answerWait);
     if (!m_bFolded)
         m_before = Status();
     m_bFolded = true;
@@ -80,7 +97,8 @@ void CStationSharing::StopSender()
 QString CStationSharing::Restart(const SharingSettings& settings, const QString& callsign)
 {
     std::lock_guard guard(m_lock);
-    StopSender();
+    // The window and the reader wait for this: a request under way gets a moment, not the whole time-out.
+    StopSender(kRestartAnswerWait);
     m_bEnabled = settings.enabled;
     m_strCallsign = callsign;
     m_strProblem.clear();
@@ -125,6 +143,8 @@ std::string State(const CStationSharing& sharing, const SharingStatus& status)
 {
     if (!sharing.Problem().isEmpty() || !status.running)
         return "stopped";
+    if (status.paused)
+        return "paused";
     return status.failures > 0 ? "retrying" : "on";
 }
 
@@ -142,8 +162,10 @@ std::vector<std::pair<std::string, std::string>> SharingRows(const CStationShari
     rows.emplace_back("Frames queued", std::to_string(status.queued));
     rows.emplace_back("Frames sent", std::to_string(status.sent));
     rows.emplace_back("Frames rejected", std::to_string(status.rejected));
-    if (status.dropped > 0)
-        rows.emplace_back("Frames not queued", std::to_string(status.dropped));
+    if (status.notQueued > 0)
+        rows.emplace_back("Frames not queued", std::to_string(status.notQueued));
+    if (sharing.CutShort() > 0)
+        rows.emplace_back("Frames not shared (cut short)", std::to_string(sharing.CutShort()));
     rows.emplace_back("Last answer", status.lastAnswer.isEmpty() ? "none" : Text(status.lastAnswer));
     rows.emplace_back("Last answer (UTC)", AnswerTime(status.lastAnswerUtc));
     return rows;
@@ -165,8 +187,10 @@ std::vector<std::string> SharingStatusFields(const CStationSharing& sharing)
     std::vector<std::string> fields{state, std::to_string(status.queued) + " queued",
                                     std::to_string(status.sent) + " sent",
                                     std::to_string(status.rejected) + " rejected"};
-    if (status.dropped > 0)
-        fields.push_back(std::to_string(status.dropped) + " not queued");
+    if (status.notQueued > 0)
+        fields.push_back(std::to_string(status.notQueued) + " not queued");
+    if (sharing.CutShort() > 0)
+        fields.push_back(std::to_string(sharing.CutShort()) + " not shared (cut short)");
     fields.push_back(answer);
     return fields;
 }

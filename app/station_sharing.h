@@ -12,7 +12,9 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +24,10 @@ public:
     // The store (the settings file) outlives the sharing.
     explicit CStationSharing(CProfileStore& store, nobrel::sharing::SenderOptions options = {});
 
-    // Starts the sender as the settings file and the profile say, or stops it
-    // when Enabled is not set. Why sharing is on but cannot run, or "".
+    // Starts the sender as the settings file and the profile say (a sender
+    // that runs is stopped first, waiting at most 2 s for its answer), or stops it
+    // when Enabled is not set (an Enabled not understood is said once on
+    // standard error). Why sharing is on but cannot run, or "".
     QString Start();
     // New settings from the dialog: written, then the sender restarted with them.
     QString Apply(const nobrel::sharing::SharingSettings& settings);
@@ -42,22 +46,28 @@ public:
     bool IsSharing() const override { return m_bOn.load(std::memory_order_relaxed); }
     void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,
                     std::chrono::system_clock::time_point arrived) override;
+    void FrameCutShort() override { m_nCutShort.fetch_add(1, std::memory_order_relaxed); }
+    // Frames cut short on the line while sharing, since the program started.
+    long long CutShort() const { return m_nCutShort.load(std::memory_order_relaxed); }
 
 private:
     QString Restart(const nobrel::sharing::SharingSettings& settings, const QString& callsign);
-    // Under m_lock: no more hand-ins, what was handed in committed, the counts kept.
-    void StopSender();
+    // Under m_lock: no more hand-ins, what was handed in committed, the counts
+    // kept; the answer under way waited for (at most answerWait, else the time-out).
+    void StopSender(std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
 
     CProfileStore& m_store;
     // Held by a hand-in and by a restart: no frame falls between two senders.
     std::mutex m_lock;
     nobrel::sharing::ShareSender m_sender;
     std::atomic<bool> m_bOn{false};
+    std::atomic<long long> m_nCutShort{0};
     bool m_bEnabled = false;
     nobrel::sharing::SharingStatus m_before; // the counts of the senders before this one
     bool m_bFolded = true;                   // the sender's own counts are in m_before
     QString m_strCallsign;
     QString m_strProblem;
+    bool m_bToldUnreadEnabled = false;
 };
 
 // The Health panel's rows and the status line's fields about sharing; none

@@ -72,9 +72,9 @@ int main(int argc, char** argv)
         return 1;
     SharingSettings settings;
     settings.url = server.Url().toString();
-    settings.noradId = 99999;
-    settings.latitude = 52.52;
-    settings.longitude = 13.405;
+    settings.place.noradId = 99999;
+    settings.place.latitude = 52.52;
+    settings.place.longitude = 13.405;
 
     ShareSender sender(options);
     const double wall0 = Seconds(CLOCK_MONOTONIC);

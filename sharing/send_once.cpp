@@ -13,7 +13,8 @@ QString SendOnce(const SharingSettings& settings, const QString& callsign, const
 {
     if (QString problem = SharingProblem(settings, callsign); !problem.isEmpty())
         return problem;
-    const StationIdentity station{*settings.noradId, callsign.trimmed(), *settings.latitude, *settings.longitude};
+    const StationIdentity station{*settings.place.noradId, callsign.trimmed(), *settings.place.latitude,
+                                  *settings.place.longitude};
     auto* manager = new QNetworkAccessManager(context);
     QNetworkReply* reply = PostForm(*manager, QUrl(settings.url.trimmed(), QUrl::StrictMode),
                                     SidsForm(station, lineFrame, receivedUtc.toMSecsSinceEpoch()), timeout);

@@ -19,7 +19,12 @@ constexpr int kSchemaVersion = 1;
 constexpr int kRejectedKept = 10000;
 constexpr const char* kColumns = "received_ms, frame, norad_id, source, latitude, longitude";
 
-enum SqliteCode { Busy = 5, Locked = 6, Corrupt = 11, NotADatabase = 26 };
+constexpr int kWalPages = 64;               // checkpointed by SQLite beyond this
+constexpr int kWalLimit = kWalPages * 4096; // bytes the log keeps after a checkpoint
+
+const QString kDiskFull = QStringLiteral("not queued: disk full");
+
+enum SqliteCode { Busy = 5, Locked = 6, Corrupt = 11, Full = 13, NotADatabase = 26 };
 
 QString ConnectionName()
 {
@@ -34,6 +39,8 @@ QString Trouble(const QString& path, const QSqlError& e)
     case Busy:
     case Locked:
         return QStringLiteral("The sharing queue %1 is in use by another program (a second Nobrel?).").arg(path);
+    case Full:
+        return kDiskFull + QStringLiteral(" (%1)").arg(path);
     case Corrupt:
     case NotADatabase:
         return QStringLiteral("The sharing queue %1 is damaged or no sharing queue (%2); move it aside to start "
@@ -58,6 +65,11 @@ QueuedFrame FrameOf(const QSqlQuery& q, int first)
 
 } // namespace
 
+bool IsDiskFull(const QString& problem)
+{
+    return problem.startsWith(kDiskFull);
+}
+
 QString DefaultQueuePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -67,10 +79,11 @@ QString DefaultQueuePath()
 struct ShareQueue::Connection {
     QString name = ConnectionName();
     QSqlDatabase db;
-    std::optional<QSqlQuery> insert, oldest, remove, reject;
+    std::optional<QSqlQuery> insert, oldest, remove, reject, record;
 
     ~Connection()
     {
+        record.reset();
         insert.reset();
         oldest.reset();
         remove.reset();
@@ -139,7 +152,9 @@ bool ShareQueue::Setup(QString* error)
         *error = Trouble(m_path, why);
         return false;
     };
-    if (!c.Exec("PRAGMA locking_mode=EXCLUSIVE", &e))
+    if (!c.Exec("PRAGMA locking_mode=EXCLUSIVE", &e) ||
+        !c.Exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kWalLimit), &e) ||
+        !c.Exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kWalPages), &e))
         return fail(e);
     if (!q.exec("PRAGMA journal_mode=WAL") || !q.next())
         return fail(q.lastError());
@@ -167,6 +182,11 @@ bool ShareQueue::Setup(QString* error)
         !c.Exec("CREATE TABLE IF NOT EXISTS rejected (id INTEGER PRIMARY KEY, " + common +
                     ", status INTEGER NOT NULL, answer TEXT NOT NULL, rejected_ms INTEGER NOT NULL)",
                 &e) ||
+        // What each capture file had queued (its path; each frame's time and bytes), so that
+        // sharing a capture again queues nothing twice. Older versions pass the table by.
+        !c.Exec("CREATE TABLE IF NOT EXISTS capture_frames (capture TEXT NOT NULL, received_ms INTEGER NOT NULL, "
+                "frame BLOB NOT NULL, PRIMARY KEY (capture, received_ms, frame)) WITHOUT ROWID",
+                &e) ||
         !c.Exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion), &e) || !c.Exec("COMMIT", &e)) {
         c.Exec("ROLLBACK", &e);
         return fail(e);
@@ -181,12 +201,14 @@ bool ShareQueue::Setup(QString* error)
     c.oldest.emplace(c.db);
     c.remove.emplace(c.db);
     c.reject.emplace(c.db);
+    c.record.emplace(c.db);
     const QString cols = QString::fromLatin1(kColumns);
     if (!c.insert->prepare("INSERT INTO queue (" + cols + ") VALUES (?, ?, ?, ?, ?, ?)") ||
-        !c.oldest->prepare("SELECT id, " + cols + " FROM queue ORDER BY id LIMIT ?") ||
+        !c.oldest->prepare("SELECT id, " + cols + " FROM queue WHERE id > ? ORDER BY id LIMIT ?") ||
         !c.remove->prepare("DELETE FROM queue WHERE id = ?") ||
         !c.reject->prepare("INSERT INTO rejected (" + cols + ", status, answer, rejected_ms) SELECT " + cols +
-                           ", ?, ?, ? FROM queue WHERE id = ?"))
+                           ", ?, ?, ? FROM queue WHERE id = ?") ||
+        !c.record->prepare("INSERT OR IGNORE INTO capture_frames (capture, received_ms, frame) VALUES (?, ?, ?)"))
         return fail(c.insert->lastError().isValid() ? c.insert->lastError() : c.reject->lastError());
     return true;
 }
@@ -204,8 +226,10 @@ bool ShareQueue::Sync(bool full, QString* error)
     return true;
 }
 
-bool ShareQueue::Append(const std::vector<QueuedFrame>& frames, QString* error)
+bool ShareQueue::Append(const std::vector<QueuedFrame>& frames, QString* error, const QString& capture, qint64* pnKnown)
 {
+    if (pnKnown)
+        *pnKnown = 0;
     if (!m_db) {
         *error = QStringLiteral("The sharing queue is not open.");
         return false;
@@ -220,30 +244,91 @@ bool ShareQueue::Append(const std::vector<QueuedFrame>& frames, QString* error)
         *error = Trouble(m_path, e);
         return false;
     }
-    QSqlQuery& q = *c.insert;
+    qint64 nAdded = 0, nKnown = 0;
+    const auto fail = [&](const QSqlQuery& q) {
+        *error = Trouble(m_path, q.lastError());
+        c.Exec("ROLLBACK", &e);
+        return false;
+    };
     for (const QueuedFrame& f : frames) {
+        if (!capture.isEmpty()) {
+            QSqlQuery& r = *c.record;
+            r.bindValue(0, capture);
+            r.bindValue(1, f.receivedMsUtc);
+            r.bindValue(2, f.frame);
+            if (!r.exec())
+                return fail(r);
+            if (r.numRowsAffected() == 0) {
+                ++nKnown; // queued before, by an earlier run
+                continue;
+            }
+        }
+        QSqlQuery& q = *c.insert;
         q.bindValue(0, f.receivedMsUtc);
         q.bindValue(1, f.frame);
         q.bindValue(2, f.station.noradId);
         q.bindValue(3, f.station.source);
         q.bindValue(4, f.station.latitude);
         q.bindValue(5, f.station.longitude);
-        if (!q.exec()) {
-            *error = Trouble(m_path, q.lastError());
-            c.Exec("ROLLBACK", &e);
-            return false;
-        }
+        if (!q.exec())
+            return fail(q);
+        ++nAdded;
     }
     if (!c.Exec("COMMIT", &e)) {
         *error = Trouble(m_path, e);
         c.Exec("ROLLBACK", &e);
         return false;
     }
-    m_nCount += static_cast<qint64>(frames.size());
+    m_nCount += nAdded;
+    if (pnKnown)
+        *pnKnown = nKnown;
     return true;
 }
 
-std::vector<QueuedFrame> ShareQueue::Oldest(int limit, QString* error)
+bool ShareQueue::Checkpoint(QString* error)
+{
+    QSqlError e;
+    if (!m_db || m_db->Exec("PRAGMA wal_checkpoint(TRUNCATE)", &e))
+        return true;
+    *error = Trouble(m_path, e);
+    return false;
+}
+
+bool ShareQueue::Requeue(qint64* pnMoved, QString* error)
+{
+    *pnMoved = 0;
+    if (!m_db) {
+        *error = QStringLiteral("The sharing queue is not open.");
+        return false;
+    }
+    if (!Sync(true, error))
+        return false;
+    Connection& c = *m_db;
+    QSqlError e;
+    QSqlQuery q(c.db);
+    // Ahead of what is queued, in the order they were refused (that of the queue then).
+    const QString cols = QString::fromLatin1(kColumns);
+    const QString move = QStringLiteral("INSERT INTO queue (id, %1) SELECT id - (SELECT max(id) FROM rejected) + "
+                                        "coalesce((SELECT min(id) FROM queue), 1) - 1, %1 FROM rejected ORDER BY id")
+                             .arg(cols);
+    if (!c.Exec("BEGIN", &e) || !q.exec(move)) {
+        *error = Trouble(m_path, q.lastError().isValid() ? q.lastError() : e);
+        c.Exec("ROLLBACK", &e);
+        return false;
+    }
+    const qint64 moved = q.numRowsAffected();
+    q.finish();
+    if (!c.Exec("DELETE FROM rejected", &e) || !c.Exec("COMMIT", &e)) {
+        *error = Trouble(m_path, e);
+        c.Exec("ROLLBACK", &e);
+        return false;
+    }
+    m_nCount += moved;
+    *pnMoved = moved;
+    return true;
+}
+
+std::vector<QueuedFrame> ShareQueue::Oldest(qint64 afterId, int limit, QString* error)
 {
     std::vector<QueuedFrame> frames;
     if (!m_db) {
@@ -251,7 +336,8 @@ std::vector<QueuedFrame> ShareQueue::Oldest(int limit, QString* error)
         return frames;
     }
     QSqlQuery& q = *m_db->oldest;
-    q.bindValue(0, limit);
+    q.bindValue(0, afterId);
+    q.bindValue(1, limit);
     if (!q.exec()) {
         *error = Trouble(m_path, q.lastError());
         return frames;

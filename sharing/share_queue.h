@@ -3,7 +3,9 @@
 //
 // Table "queue" holds the frames in the order they were handed in, each
 // with who heard it and where; table "rejected" the frames a server refused,
-// with its answer (the newest 10,000 are kept). New frames are committed
+// with its answer (the newest 10,000 are kept); table "capture_frames" what
+// each capture file shared had queued. The write-ahead log is checkpointed
+// after 64 pages and cut back to 256 KiB, so that it never fills a small disk. New frames are committed
 // with a sync to disk; removals without one, so a power cut at worst sends
 // a frame twice, never loses one. The database is held exclusively while it
 // is open: a second program gets "in use".
@@ -37,6 +39,8 @@ struct RejectedFrame {
 };
 
 QString DefaultQueuePath();
+// The queue's sentence is that of a full disk: "not queued: disk full (PATH)".
+bool IsDiskFull(const QString& problem);
 
 class ShareQueue {
 public:
@@ -51,13 +55,21 @@ public:
     void Close();
     const QString& Path() const { return m_path; }
 
-    // In one transaction; ids are given in order.
-    bool Append(const std::vector<QueuedFrame>& frames, QString* error);
-    std::vector<QueuedFrame> Oldest(int limit, QString* error);
+    // In one transaction; ids are given in order. With a capture named, each
+    // frame is recorded under it, and one recorded there before (the same
+    // time and bytes) is not queued again but counted in *pnKnown.
+    bool Append(const std::vector<QueuedFrame>& frames, QString* error, const QString& capture = {},
+                qint64* pnKnown = nullptr);
+    // The oldest frames after the one with that id.
+    std::vector<QueuedFrame> Oldest(qint64 afterId, int limit, QString* error);
     bool Remove(qint64 id, QString* error);
     // Moves the frame to "rejected" with the answer, in one transaction.
     bool Reject(qint64 id, const ServerAnswer& answer, qint64 nowMsUtc, QString* error);
     qint64 Count() const { return m_nCount; }
+    // Empties the write-ahead log into the database and cuts it to nothing.
+    bool Checkpoint(QString* error);
+    // Every rejected frame back into the queue, ahead of what is there, in its order.
+    bool Requeue(qint64* pnMoved, QString* error);
     std::vector<RejectedFrame> Rejected(QString* error);
 
 private:

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -27,6 +28,8 @@ namespace {
 constexpr qsizetype kMaxUncommittedBytes = qsizetype(16) << 20;
 constexpr int kAhead = 64; // rows read from the queue at a time
 constexpr std::chrono::seconds kQueueRetry{1};
+// Frames in a row refused with the same answer that pause sharing.
+constexpr std::size_t kSameRefusals = 5;
 
 qint64 NowMs()
 {
@@ -63,6 +66,11 @@ public:
         m_retry.setSingleShot(true);
         m_queueRetry.setSingleShot(true);
         m_queueRetry.setInterval(kQueueRetry);
+        m_stopWait.setSingleShot(true);
+        connect(&m_stopWait, &QTimer::timeout, this, [this] {
+            if (m_reply)
+                m_reply->abort(); // its frame stays queued
+        });
         connect(&m_retry, &QTimer::timeout, this, [this] { Pump(); });
         connect(&m_queueRetry, &QTimer::timeout, this, [this] {
             Settle();
@@ -90,11 +98,19 @@ public:
 
     void Pump()
     {
-        if (m_stopping || m_reply || m_settling || m_retry.isActive() || m_queueRetry.isActive())
+        if (m_stopping || m_bPaused || m_reply || m_settling || m_retry.isActive() || m_queueRetry.isActive())
             return;
-        if (m_ahead.empty() && m_queue.Count() > 0) {
+        if (m_ahead.empty() && m_nSettled > 0) {
+            // A batch is through: the write-ahead log starts again from nothing.
             QString error;
-            std::vector<QueuedFrame> rows = m_queue.Oldest(kAhead, &error);
+            if (m_queue.Checkpoint(&error))
+                m_nSettled = 0;
+        }
+        if (m_ahead.empty() && m_queue.Count() > qint64(m_refused.size())) {
+            QString error;
+            // The refusals held back are the oldest rows; ids are not reused while they are there.
+            const qint64 after = m_refused.empty() ? std::numeric_limits<qint64>::min() : m_refused.back().first.id;
+            std::vector<QueuedFrame> rows = m_queue.Oldest(after, kAhead, &error);
             if (!error.isEmpty())
                 return Trouble(error);
             m_ahead.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
@@ -106,7 +122,21 @@ public:
         connect(m_reply, &QNetworkReply::finished, this, [this] { OnFinished(); });
     }
 
-    // Abandons a request under way (its frame stays queued) and commits what was handed in.
+    // No new request; the one under way is waited for (PostForm bounds it
+    // by the time-out, answerWait may be shorter) and its answer applied,
+    // then the thread's loop ends.
+    void Stopping(std::chrono::milliseconds answerWait)
+    {
+        m_stopping = true;
+        m_retry.stop();
+        m_queueRetry.stop();
+        if (!m_reply)
+            return QThread::currentThread()->quit();
+        if (answerWait < m_options.requestTimeout)
+            m_stopWait.start(answerWait);
+    }
+
+    // After the loop: commits what was handed in and closes the queue.
     void Shutdown()
     {
         m_stopping = true;
@@ -135,7 +165,8 @@ private:
         for (QueuedFrame& f : batch)
             f.station = m_station;
         QString error;
-        if (!m_queue.Append(batch, &error)) {
+        qint64 nKnown = 0;
+        if (!m_queue.Append(batch, &error, m_options.capture, &nKnown)) {
             {
                 // Kept, ahead of what came since, for the next try.
                 std::lock_guard guard(m_shared.lock);
@@ -149,6 +180,7 @@ private:
         }
         std::lock_guard guard(m_shared.lock);
         m_shared.status.uncommitted -= static_cast<qint64>(batch.size());
+        m_shared.status.queuedBefore += nKnown;
         Counted();
         m_shared.committed.notify_all();
         return true;
@@ -161,40 +193,87 @@ private:
         reply->deleteLater();
         {
             std::lock_guard guard(m_shared.lock);
-            m_shared.status.lastAnswer = answer.text;
+            m_shared.status.lastAnswer = answer.Said();
             m_shared.status.lastAnswerUtc = QDateTime::currentDateTimeUtc();
             if (answer.outcome == Outcome::Retry)
                 m_shared.status.failures = ++m_failures;
         }
-        if (answer.outcome == Outcome::Retry) {
+        if (answer.outcome != Outcome::Retry) {
+            m_settling = std::move(answer);
+            Settle();
+        } else if (!m_stopping) {
             const double jitter = QRandomGenerator::global()->generateDouble();
             m_retry.start(RetryDelay(m_failures, m_options.firstRetry, m_options.maxRetry, jitter));
-            return;
         }
-        m_settling = std::move(answer);
-        Settle();
+        if (m_stopping)
+            QThread::currentThread()->quit();
     }
 
-    // Applies the answer for the oldest frame to the queue.
+    // Applies the answer for the oldest frame to the queue. A refusal is
+    // held back while the same one may follow: a run of them is the
+    // station's or the server's fault, not the frames'.
     void Settle()
     {
         if (!m_settling)
             return;
-        const QueuedFrame& f = m_ahead.front();
-        const bool delivered = m_settling->outcome == Outcome::Delivered;
+        if (m_settling->outcome == Outcome::Rejected)
+            return HoldRefused();
+        if (!SetAsideRefused())
+            return;
         QString error;
-        if (!(delivered ? m_queue.Remove(f.id, &error) : m_queue.Reject(f.id, *m_settling, NowMs(), &error)))
+        if (!m_queue.Remove(m_ahead.front().id, &error))
             return Trouble(error);
+        m_ahead.pop_front();
+        m_settling.reset();
+        m_failures = 0;
+        ++m_nSettled;
+        {
+            std::lock_guard guard(m_shared.lock);
+            ++m_shared.status.sent;
+            m_shared.status.failures = 0;
+            Counted();
+        }
+        Pump();
+    }
+
+    void HoldRefused()
+    {
+        if (!m_refused.empty() && m_refused.back().second.Said() != m_settling->Said() && !SetAsideRefused())
+            return;
+        m_refused.emplace_back(std::move(m_ahead.front()), std::move(*m_settling));
         m_ahead.pop_front();
         m_settling.reset();
         m_failures = 0;
         {
             std::lock_guard guard(m_shared.lock);
-            ++(delivered ? m_shared.status.sent : m_shared.status.rejected);
             m_shared.status.failures = 0;
+        }
+        if (m_refused.size() < kSameRefusals)
+            return Pump();
+        // The refused frames never left the queue; they go again with the next start.
+        m_bPaused = true;
+        m_strPause = QStringLiteral("the server refuses every frame: ") + m_refused.back().second.Said();
+        std::lock_guard guard(m_shared.lock);
+        m_shared.status.paused = true;
+        m_shared.status.problem = m_strPause;
+    }
+
+    // The refusals held back were single ones: moved to "rejected", in order.
+    bool SetAsideRefused()
+    {
+        while (!m_refused.empty()) {
+            QString error;
+            if (!m_queue.Reject(m_refused.front().first.id, m_refused.front().second, NowMs(), &error)) {
+                Trouble(error);
+                return false;
+            }
+            m_refused.pop_front();
+            ++m_nSettled;
+            std::lock_guard guard(m_shared.lock);
+            ++m_shared.status.rejected;
             Counted();
         }
-        Pump();
+        return true;
     }
 
     // Under the lock, after the queue took or gave up frames.
@@ -203,7 +282,8 @@ private:
         m_shared.status.queued = m_queue.Count() + m_shared.status.uncommitted;
         if (m_bTrouble) {
             m_bTrouble = false;
-            m_shared.status.problem.clear();
+            m_shared.status.problem = m_strPause;
+            m_shared.status.diskFull = false;
         }
     }
 
@@ -214,6 +294,7 @@ private:
         {
             std::lock_guard guard(m_shared.lock);
             m_shared.status.problem = error;
+            m_shared.status.diskFull = IsDiskFull(error);
         }
         if (!m_stopping)
             m_queueRetry.start();
@@ -228,8 +309,13 @@ private:
     QNetworkReply* m_reply = nullptr; // owned by m_net until finished
     std::deque<QueuedFrame> m_ahead;  // the oldest rows of the queue, in order
     std::optional<ServerAnswer> m_settling;
+    std::deque<std::pair<QueuedFrame, ServerAnswer>> m_refused; // the latest run of one refusal, still queued
+    bool m_bPaused = false;
+    int m_nSettled = 0; // frames sent or set aside since the last checkpoint
+    QString m_strPause; // why, while paused
     QTimer m_retry;
     QTimer m_queueRetry;
+    QTimer m_stopWait;
     int m_failures = 0;
     bool m_bTrouble = false;
     bool m_stopping = false;
@@ -258,14 +344,19 @@ public:
         return error;
     }
 
-    void End()
+    void End(std::chrono::milliseconds answerWait)
     {
+        Worker* worker = nullptr;
         {
             std::lock_guard guard(m_shared->lock);
             m_shared->accepting = false;
-            m_shared->worker = nullptr;
+            worker = std::exchange(m_shared->worker, nullptr);
         }
-        quit();
+        if (worker)
+            QMetaObject::invokeMethod(
+                worker, [worker, answerWait] { worker->Stopping(answerWait); }, Qt::QueuedConnection);
+        else
+            quit();
         wait();
     }
 
@@ -324,7 +415,8 @@ bool ShareSender::Start(const SharingSettings& settings, const QString& callsign
     Stop();
     QString problem = SharingProblem(settings, callsign);
     if (problem.isEmpty()) {
-        const StationIdentity station{*settings.noradId, callsign.trimmed(), *settings.latitude, *settings.longitude};
+        const StationIdentity station{*settings.place.noradId, callsign.trimmed(), *settings.place.latitude,
+                                      *settings.place.longitude};
         auto thread = std::make_unique<Thread>(m_shared, m_options, QueuePath(),
                                                QUrl(settings.url.trimmed(), QUrl::StrictMode), station);
         problem = thread->Begin();
@@ -341,11 +433,11 @@ bool ShareSender::Start(const SharingSettings& settings, const QString& callsign
     return problem.isEmpty();
 }
 
-void ShareSender::Stop()
+void ShareSender::Stop(std::optional<std::chrono::milliseconds> answerWait)
 {
     if (!m_pThread)
         return;
-    m_pThread->End();
+    m_pThread->End(answerWait.value_or(m_options.requestTimeout));
     m_pThread.reset();
 }
 
@@ -392,7 +484,13 @@ bool ShareSender::WaitUntilCommitted(std::chrono::milliseconds timeout)
 SharingStatus ShareSender::Status() const
 {
     std::lock_guard guard(m_shared->lock);
-    return m_shared->status;
+    SharingStatus status = m_shared->status;
+    status.notQueued = status.dropped;
+    if (status.diskFull) {
+        status.queued -= status.uncommitted;
+        status.notQueued += status.uncommitted;
+    }
+    return status;
 }
 
 QString ShareSender::QueuePath() const

@@ -3,7 +3,7 @@
 //
 //   ShareSender sender;
 //   QString error;
-//   if (!sender.Start(ReadSharingSettings(), callsign, &error))  // sharing stays off
+//   if (!sender.Start(settings, callsign, &error))             // sharing stays off
 //       ShowMessage(error);
 //   sender.Submit(TelemetryLineFrame(payload), receivedUtc);      // any thread, never waits
 //   SharingStatus now = sender.Status();                          // for the status line
@@ -17,7 +17,9 @@
 // server_answer.h); otherwise it is tried again after a pause that doubles
 // with every failure, from firstRetry up to maxRetry, each drawn at random
 // between half of it and all of it. Frames go out in the order handed in;
-// a restart carries on with what is queued.
+// a restart carries on with what is queued. When five frames in a row are
+// refused with the same answer, the fault is the settings' or the server's:
+// sending pauses until the next Start, and those frames stay queued.
 #pragma once
 
 #include "sharing_settings.h"
@@ -28,6 +30,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace nobrel::sharing {
 
@@ -36,18 +39,25 @@ struct SenderOptions {
     std::chrono::milliseconds firstRetry{std::chrono::seconds(2)};
     std::chrono::milliseconds maxRetry{std::chrono::minutes(5)};
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // The capture file whose frames are handed in: each is recorded under it
+    // in the queue, and one it had queued before is not queued again.
+    QString capture;
 };
 
 struct SharingStatus {
     bool running = false;
+    bool paused = false;     // the server refused every frame of a run the same way; see problem
     QString problem;         // why sharing is off or its queue cannot be written; empty when all is well
-    qint64 queued = 0;       // waiting to be sent, committed or not
-    qint64 uncommitted = 0;  // of those, handed in but not yet committed to the queue
+    bool diskFull = false;   // the queue cannot be written for want of room (problem says so)
+    qint64 queued = 0;       // waiting to be sent, committed or not (while the disk is full: committed)
+    qint64 uncommitted = 0;  // handed in but not yet committed to the queue
+    qint64 notQueued = 0;    // dropped, and while the disk is full the frames held waiting for room
+    qint64 queuedBefore = 0; // since Start: handed in from a capture that had queued them before
     qint64 sent = 0;         // since Start: answered with success
     qint64 rejected = 0;     // since Start: refused by the server
-    qint64 dropped = 0;      // since Start: handed in when the queue could take no more
+    qint64 dropped = 0;      // since Start: handed in when 16 MiB were waiting for the queue (lost)
     int failures = 0;        // failed attempts in a row (0 after any answer that settles a frame)
-    QString lastAnswer;      // "201 Created", "Connection refused", ...; empty before the first
+    QString lastAnswer;      // "201 Created", "Connection refused", ... (ServerAnswer::Said); empty before the first
     QDateTime lastAnswerUtc; // invalid before the first
 };
 
@@ -69,9 +79,11 @@ public:
     // settings are incomplete (SharingProblem) or the queue cannot be used.
     // Enabled is the caller's to look at.
     bool Start(const SharingSettings& settings, const QString& callsign, QString* error = nullptr);
-    // Ends within a second whatever the server does: a request under way is
-    // abandoned (its frame stays queued), what was handed in is committed.
-    void Stop();
+    // Starts no new request; waits for the answer to the one under way (at
+    // most the request time-out, or answerWait when shorter: then the request
+    // is abandoned and its frame stays queued) and applies it, so that a
+    // frame the server took is not sent again; commits what was handed in.
+    void Stop(std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
     bool IsRunning() const;
 
     // A frame as it was on the line (IsLineFrame) and when it arrived. False

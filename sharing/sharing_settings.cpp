@@ -1,7 +1,7 @@
 #include "sharing_settings.h"
 
-#include <QSettings>
-#include <QStringList>
+#include "profile.h"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -12,35 +12,36 @@ namespace nobrel::sharing {
 namespace {
 
 constexpr const char* kGroup = "Sharing";
+constexpr const char* kEnabled = "Enabled";
+constexpr const char* kUrl = "Url";
+constexpr const char* kNoradId = "NoradId";
+constexpr const char* kLatitude = "Latitude";
+constexpr const char* kLongitude = "Longitude";
+constexpr const char* kAltitude = "Altitude";
 constexpr qint64 kMaxNoradId = 999999999;
 
-// A hand-written value with commas comes back from QSettings as a list: no number.
-std::optional<QString> Text(const QSettings& store, const char* key)
+QString Text(CProfileStore& store, const char* section, const char* key)
 {
-    const QVariant value = store.value(key);
-    if (!value.isValid() || value.typeId() == QMetaType::QStringList)
-        return std::nullopt;
-    return value.toString().trimmed();
+    return QString::fromUtf8(store.GetProfileString(section, key, "").str()).trimmed();
 }
 
-std::optional<double> Number(const QSettings& store, const char* key, double low, double high)
+std::optional<double> Number(CProfileStore& store, const char* section, const char* key, double low, double high)
 {
-    const auto text = Text(store, key);
-    if (!text)
-        return std::nullopt;
     bool ok = false;
-    const double value = text->toDouble(&ok);
+    const double value = Text(store, section, key).toDouble(&ok);
     if (!ok || !std::isfinite(value) || value < low || value > high)
         return std::nullopt;
     return value;
 }
 
-void WriteNumber(QSettings& store, const char* key, const std::optional<double>& value)
+void WriteText(CProfileStore& store, const char* section, const char* key, const std::optional<QString>& value)
 {
-    if (value)
-        store.setValue(key, QString::number(*value, 'g', 12));
-    else
-        store.remove(key);
+    store.WriteProfileString(section, key, value ? value->toUtf8().constData() : nullptr);
+}
+
+void WriteNumber(CProfileStore& store, const char* section, const char* key, const std::optional<double>& value)
+{
+    WriteText(store, section, key, value ? std::optional(QString::number(*value, 'g', 12)) : std::nullopt);
 }
 
 QString UrlProblem(const QString& text)
@@ -58,66 +59,75 @@ QString UrlProblem(const QString& text)
 
 } // namespace
 
-SharingSettings ReadSharingSettings(QSettings& store)
+void SharingPlace::Load(CProfileStore& store, const char* section)
 {
-    store.sync(); // the file may have been edited since
-    store.beginGroup(kGroup);
-    SharingSettings s;
-    s.enabled = Text(store, "Enabled") == QStringLiteral("1");
-    s.url = Text(store, "Url").value_or(QString());
-    if (const auto text = Text(store, "NoradId")) {
-        bool ok = false;
-        const qint64 id = text->toLongLong(&ok);
-        if (ok && id >= 1 && id <= kMaxNoradId)
-            s.noradId = id;
-    }
-    s.latitude = Number(store, "Latitude", -90, 90);
-    s.longitude = Number(store, "Longitude", -180, 180);
-    s.altitude = Number(store, "Altitude", -1000, 100000);
-    store.endGroup();
-    return s;
+    *this = SharingPlace();
+    bool ok = false;
+    const qint64 id = Text(store, section, kNoradId).toLongLong(&ok);
+    if (ok && id >= 1 && id <= kMaxNoradId)
+        noradId = id;
+    latitude = Number(store, section, kLatitude, -90, 90);
+    longitude = Number(store, section, kLongitude, -180, 180);
+    altitude = Number(store, section, kAltitude, -1000, 100000);
 }
 
-void WriteSharingSettings(QSettings& store, const SharingSettings& s)
+void SharingPlace::Save(CProfileStore& store, const char* section) const
 {
-    store.beginGroup(kGroup);
-    store.setValue("Enabled", s.enabled ? 1 : 0);
-    store.setValue("Url", s.url.trimmed());
-    if (s.noradId)
-        store.setValue("NoradId", *s.noradId);
-    else
-        store.remove("NoradId");
-    WriteNumber(store, "Latitude", s.latitude);
-    WriteNumber(store, "Longitude", s.longitude);
-    WriteNumber(store, "Altitude", s.altitude);
-    store.endGroup();
-    store.sync();
+    WriteText(store, section, kNoradId, noradId ? std::optional(QString::number(*noradId)) : std::nullopt);
+    WriteNumber(store, section, kLatitude, latitude);
+    WriteNumber(store, section, kLongitude, longitude);
+    WriteNumber(store, section, kAltitude, altitude);
 }
 
-SharingSettings ReadSharingSettings()
+void SharingSettings::Load(CProfileStore& store)
 {
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "TAVRIK-1", "Nobrel");
-    return ReadSharingSettings(store);
+    *this = SharingSettings();
+    const QString on = Text(store, kGroup, kEnabled);
+    const QString word = on.toLower();
+    enabled = word == "1" || word == "true" || word == "yes" || word == "on";
+    if (!enabled && !on.isEmpty() && word != "0" && word != "false" && word != "no" && word != "off")
+        unreadEnabled = on;
+    url = Text(store, kGroup, kUrl);
+    place.Load(store, kGroup);
 }
 
-void WriteSharingSettings(const SharingSettings& settings)
+void SharingSettings::Save(CProfileStore& store) const
 {
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "TAVRIK-1", "Nobrel");
-    WriteSharingSettings(store, settings);
+    store.WriteProfileInt(kGroup, kEnabled, enabled ? 1 : 0);
+    WriteText(store, kGroup, kUrl, url.trimmed());
+    place.Save(store, kGroup);
+}
+
+QString CallsignProblem(const QString& callsign)
+{
+    const QString call = callsign.trimmed();
+    if (call.isEmpty() || call == QStringLiteral("<Unknown>"))
+        return QStringLiteral("No callsign is set in the user profile.");
+    if (call.contains(QChar(0)))
+        return QStringLiteral("The callsign holds a NUL character, which a telemetry server refuses.");
+    const qsizetype length = call.toUcs4().size();
+    if (length > kMaxSourceLength)
+        return QStringLiteral("The callsign is %1 characters long; a telemetry server takes at most %2.")
+            .arg(length)
+            .arg(kMaxSourceLength);
+    return {};
+}
+
+QString UnreadEnabledNote(const QString& value)
+{
+    return QStringLiteral("Enabled=%1 in [Sharing] is not understood (1, true, yes or on shares): sharing is off.")
+        .arg(value);
 }
 
 QString SharingProblem(const SharingSettings& s, const QString& callsign)
 {
     if (QString problem = UrlProblem(s.url.trimmed()); !problem.isEmpty())
         return problem;
-    if (!s.noradId)
+    if (!s.place.noradId)
         return QStringLiteral("No NORAD id of the satellite is set.");
-    if (!s.latitude || !s.longitude)
+    if (!s.place.latitude || !s.place.longitude)
         return QStringLiteral("The station's latitude and longitude are not set.");
-    const QString call = callsign.trimmed();
-    if (call.isEmpty() || call == QStringLiteral("<Unknown>"))
-        return QStringLiteral("No callsign is set in the user profile.");
-    return {};
+    return CallsignProblem(callsign);
 }
 
 QString MaidenheadLocator(double latitude, double longitude)

@@ -1,6 +1,7 @@
 // The settings of frame sharing, section "Sharing" of the station's settings:
 //
-//   Enabled    1 shares, anything else does not (default: off)
+//   Enabled    1, true, yes or on (in any case) shares; anything else does
+//              not (default: off)
 //   Url        the server's telemetry submit address, http:// or https://;
 //              no default: nothing is sent anywhere until it is set
 //   NoradId    the satellite's catalogue number, a whole number 1..999999999
@@ -17,29 +18,48 @@
 
 #include <optional>
 
-class QSettings;
+class CProfileStore;
 
 namespace nobrel::sharing {
 
-struct SharingSettings {
-    bool enabled = false;
-    QString url;
+// The satellite and where the station is, as sent with each frame; kept in
+// the given section (NoradId, Latitude, Longitude, Altitude).
+struct SharingPlace {
     std::optional<qint64> noradId;
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::optional<double> altitude;
+
+    void Load(CProfileStore& store, const char* section);
+    void Save(CProfileStore& store, const char* section) const;
+    bool operator==(const SharingPlace&) const = default;
+};
+
+struct SharingSettings {
+    bool enabled = false;
+    QString url;
+    SharingPlace place;
+    // A stored Enabled that is none of the words that turn sharing on nor
+    // 0/false/no/off, as written; empty otherwise. Read, never saved.
+    QString unreadEnabled;
+
+    void Load(CProfileStore& store);
+    // Unset values are taken out of the file, so a hand edit never meets a stale one.
+    void Save(CProfileStore& store) const;
     bool operator==(const SharingSettings&) const = default;
 };
 
-// The station's own settings file (organisation "TAVRIK-1", application "Nobrel").
-SharingSettings ReadSharingSettings();
-void WriteSharingSettings(const SharingSettings& settings);
-SharingSettings ReadSharingSettings(QSettings& store);
-void WriteSharingSettings(QSettings& store, const SharingSettings& settings);
+// The longest callsign a server takes as a frame's source, in characters.
+inline constexpr int kMaxSourceLength = 45;
 
 // Why frames cannot be shared with these settings and this callsign, as a
 // sentence for the user; empty when they can. Enabled is not looked at.
 QString SharingProblem(const SharingSettings& settings, const QString& callsign);
+// Why a server would refuse this callsign as the frames' source (trimmed,
+// not blank, at most 45 characters, no NUL), or empty.
+QString CallsignProblem(const QString& callsign);
+// The sentence for an Enabled the settings hold that is not understood.
+QString UnreadEnabledNote(const QString& value);
 
 // The 6-character Maidenhead locator of a position ("JO62qm"); positions
 // out of range are clamped to it.

@@ -105,8 +105,11 @@ bool CDownlinkReader::WaitForQueued(DWORD nBytes)
     }
     if (!Running())
         return false;
-    if (elapsed >= 1)
+    if (elapsed >= 1) {
         m_p.pLink->Count(LINK_SHORT);
+        if (Sharing())
+            m_p.pShare->FrameCutShort();
+    }
     return elapsed < 1;
 }
 
@@ -157,6 +160,8 @@ void CDownlinkReader::OnTelemetryLead()
         return;
     if (nRead != 2) {
         m_p.pLink->Count(LINK_SHORT);
+        if (Sharing())
+            m_p.pShare->FrameCutShort();
         return;
     }
     const DWORD nLength = m_frame[0] + 256u * m_frame[1];
@@ -188,6 +193,8 @@ void CDownlinkReader::OnUptimeLead()
         return;
     if (nRead != UPTIME_BODY) {
         m_p.pLink->Count(LINK_SHORT); // lost
+        if (Sharing())
+            m_p.pShare->FrameCutShort();
         return;
     }
     const char* pText = reinterpret_cast<const char*>(m_frame + UPTIME_TEXT_FIRST);

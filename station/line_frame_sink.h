@@ -18,4 +18,6 @@ public:
     // an uptime frame's 23 bytes, and when its last byte arrived.
     virtual void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,
                             std::chrono::system_clock::time_point arrived) = 0;
+    // A frame cut short on the line: not what the satellite sent, so not shared.
+    virtual void FrameCutShort() {}
 };

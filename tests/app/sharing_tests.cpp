@@ -92,6 +92,8 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
         EXPECT_TRUE(dlg.m_pCallsign->isReadOnly());
         Fill(dlg);
         EXPECT_EQ(dlg.m_pLocator->text(), "locator JO62qm");
+        EXPECT_EQ(dlg.m_pLongitude->width(), dlg.m_pLatitude->width());
+        EXPECT_FALSE(dlg.m_pNote->isVisible());
         dlg.m_pTest->click();
         EXPECT_TRUE(PumpUntil([&] { return dlg.m_pAnswer->text().contains("201"); }, 10s))
             << dlg.m_pAnswer->text().toStdString();
@@ -101,8 +103,8 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
     ASSERT_EQ(m_server.Answered().size(), 1u);
     EXPECT_EQ(m_server.Answered()[0].Field("frame"), "050000");
     EXPECT_EQ(m_server.Answered()[0].Field("source"), "DL0ABC");
-    const SharingSettings saved = nobrel::sharing::ReadSharingSettings();
-    EXPECT_EQ(saved, (SharingSettings{true, m_server.Url().toString(), 99999, 52.52, 13.405, 34}));
+    const SharingSettings saved = CStationSharing::ReadSettings(AfxGetApp()->GetProfileStore());
+    EXPECT_EQ(saved, (SharingSettings{true, m_server.Url().toString(), {99999, 52.52, 13.405, 34}}));
 
     SendTelemetry({phtsim::MainVoltageFrame(7111), phtsim::MainCurrentFrame(222)});
     ASSERT_TRUE(PumpUntil([&] { return theApp.m_sharing.Status().sent == 2; }, 10s));
@@ -125,8 +127,8 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
 
 TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
 {
-    const SharingSettings before{false, "http://127.0.0.1:1/keep", 12345, 1.5, 2.5, std::nullopt};
-    nobrel::sharing::WriteSharingSettings(before);
+    const SharingSettings before{false, "http://127.0.0.1:1/keep", {12345, 1.5, 2.5, std::nullopt}};
+    before.Save(theApp.GetProfileStore());
     WithSharingDialog([&](CSharingDialog& dlg) {
         EXPECT_EQ(dlg.m_pUrl->text(), "http://127.0.0.1:1/keep");
         EXPECT_EQ(dlg.m_pAltitude->text(), "");
@@ -145,7 +147,15 @@ TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
             EXPECT_TRUE(dlg.isVisible()) << c.text;
             EXPECT_TRUE(dlg.m_pError->text().contains(c.says)) << dlg.m_pError->text().toStdString();
             c.field->setText(good);
+            EXPECT_EQ(dlg.m_pError->text(), "") << "mended, the fault goes: " << c.text;
         }
+        // The message follows the field as it changes, to the next fault too.
+        dlg.m_pUrl->setText("");
+        Click(dlg, QDialogButtonBox::Ok);
+        dlg.m_pUrl->setText("h");
+        EXPECT_TRUE(dlg.m_pError->text().contains("no http:// or https://")) << dlg.m_pError->text().toStdString();
+        dlg.m_pUrl->setText("http://127.0.0.1:1/keep");
+        EXPECT_EQ(dlg.m_pError->text(), "");
         // The test button says the same, and sends nothing.
         dlg.m_pLatitude->setText("north");
         dlg.m_pTest->click();
@@ -153,9 +163,46 @@ TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
         EXPECT_EQ(dlg.m_pLocator->text(), "");
         Click(dlg, QDialogButtonBox::Cancel);
     });
-    EXPECT_EQ(nobrel::sharing::ReadSharingSettings(), before);
+    EXPECT_EQ(CStationSharing::ReadSettings(AfxGetApp()->GetProfileStore()), before);
     EXPECT_FALSE(theApp.m_sharing.Status().running);
     EXPECT_EQ(HealthRow("Sharing"), "(no row)");
+    EXPECT_EQ(m_server.Received(), 0);
+}
+
+TEST_F(SharingDialog, AnEnabledNotUnderstoodIsSaidAndAnEndlessAnswerEndsTheTest)
+{
+    AfxGetApp()->WriteProfileString("Sharing", "Enabled", "maybe");
+    m_server.SetResponder([](const HttpRequest&, int) { return HttpAnswer{201, {}, 0ms, 0ms, true}; });
+    WithSharingDialog([&](CSharingDialog& dlg) {
+        EXPECT_TRUE(dlg.m_pNote->isVisible());
+        EXPECT_EQ(dlg.m_pNote->text(),
+                  "Enabled=maybe in [Sharing] is not understood (1, true, yes or on shares): sharing is off.");
+        EXPECT_FALSE(dlg.m_pEnabled->isChecked());
+        Fill(dlg);
+        dlg.m_pTest->click();
+        EXPECT_TRUE(PumpUntil([&] { return dlg.m_pTest->isEnabled(); }, 10s));
+        EXPECT_EQ(dlg.m_pAnswer->text(), "The server answered: 201 Created (answer cut at 64 KiB)");
+    });
+}
+
+TEST_F(SharingDialog, ACallsignAServerWouldRefuseIsSaidAndOkTellsWhySharingDidNotStart)
+{
+    const std::string longCall(46, 'D');
+    AfxGetApp()->WriteProfileString("User", "CallSign", longCall.c_str());
+    const std::string why = "The callsign is 46 characters long; a telemetry server takes at most 45.";
+    MessageBoxes boxes;
+    WithSharingDialog([&](CSharingDialog& dlg) {
+        EXPECT_EQ(dlg.m_pNote->text().toStdString(), why);
+        EXPECT_TRUE(dlg.m_pNote->isVisible());
+        Fill(dlg);
+        dlg.m_pTest->click();
+        EXPECT_EQ(dlg.m_pAnswer->text().toStdString(), why);
+        Click(dlg, QDialogButtonBox::Ok);
+    });
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Shown().front().text.find(why) != std::string::npos) << boxes.Shown().front().text;
+    EXPECT_EQ(HealthRow("Sharing"), "stopped");
+    EXPECT_EQ(HealthRow("Sharing problem"), why);
     EXPECT_EQ(m_server.Received(), 0);
 }
 

@@ -158,6 +158,20 @@ TEST_F(Sharing, EveryFrameGoesOutAsItWasOnTheLineWithItsArrivalTime)
         << m_nobrel.Out();
 }
 
+TEST_F(Sharing, AFrameCutShortOnTheLineIsNotSharedAndIsCounted)
+{
+    StartStation();
+    const phtsim::Bytes whole = phtsim::MainVoltageFrame(7420);
+    // A main-voltage frame whose payload stops after one of its five bytes.
+    m_pht.Send(phtsim::Bytes(whole.begin(), whole.begin() + 4));
+    EXPECT_TRUE(WaitForStatus(", 0 rejected, 1 not shared (cut short), last answer ")) << m_nobrel.Out();
+    // A frame whole on the line but too short for its kind is a frame heard: sent.
+    const phtsim::Bytes tooShort{2, 1};
+    const std::vector<phtsim::Bytes> frames{whole, phtsim::TelemetryFrame(tooShort)};
+    Send(frames);
+    EXPECT_EQ(SentFrames(SettledRequests(frames.size())), HexFrames(frames));
+}
+
 TEST_F(Sharing, EnabledWithoutWhatItNeedsIsToldAndTheStationRunsOnUnshared)
 {
     m_home.WriteSettings(m_pht.SlavePath(), "DL0ABC",
@@ -265,6 +279,100 @@ TEST_F(Sharing, ADemoPassArrivesFrameForFrame)
     }
 }
 
+TEST_F(Sharing, AStopWaitsForTheAnswerInFlightSoAfterARestartTheServerHoldsEachFrameOnce)
+{
+    // The first request is answered late: SIGTERM comes while it is in flight.
+    m_server.SetResponder([](const HttpRequest&, int index) { return HttpAnswer{201, "{}", index == 0 ? 2s : 0ms}; });
+    m_server.Close();
+    StartStation();
+    const std::vector<phtsim::Bytes> frames = VoltageFrames(7400, 5);
+    Send(frames);
+    ASSERT_TRUE(WaitForStatus(", 5 queued, 0 sent, ")) << m_nobrel.Out();
+    ASSERT_EQ(m_server.Listen(m_port), m_port);
+    ASSERT_TRUE(m_server.WaitForReceived(1, 15s));
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit(40s));
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
+
+    StartStation();
+    EXPECT_EQ(SentFrames(SettledRequests(frames.size())), HexFrames(frames));
+    // A server stores a frame as the request comes, before its answer.
+    EXPECT_EQ(m_server.Received(), 5);
+}
+
+TEST_F(Sharing, ACallsignTheServerWouldRefuseOrAnEnabledNotUnderstoodIsSaidAndNothingIsSent)
+{
+    const std::string longCall(46, 'D');
+    m_home.WriteSettings(m_pht.SlavePath(), longCall,
+                         "[Sharing]\nEnabled=1\nUrl=" + m_server.Url().toString().toStdString() +
+                             "\nNoradId=99999\nLatitude=52.52\nLongitude=13.405\n");
+    m_nobrel.StartNobrel(m_home, {"--headless", "--status-interval=1", "--log", LogPath()});
+    ASSERT_TRUE(m_nobrel.WaitForOpen(m_pht.SlavePath())) << m_nobrel.Err();
+    m_pht.Send(phtsim::MainVoltageFrame(7500));
+    const std::string why = "The callsign is 46 characters long; a telemetry server takes at most 45.";
+    EXPECT_TRUE(WaitForStatus(", sharing stopped (" + why + "), 0 queued, 0 sent, ")) << m_nobrel.Out();
+    EXPECT_TRUE(Has(m_nobrel.Err(), "Sharing: Frames are not shared: " + why + "\n")) << m_nobrel.Err();
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+
+    m_home.WriteSettings(m_pht.SlavePath(), "DL0ABC",
+                         "[Sharing]\nEnabled=maybe\nUrl=" + m_server.Url().toString().toStdString() +
+                             "\nNoradId=99999\nLatitude=52.52\nLongitude=13.405\n");
+    m_nobrel.StartNobrel(m_home, {"--headless", "--status-interval=1", "--log", LogPath()});
+    ASSERT_TRUE(m_nobrel.WaitForOpen(m_pht.SlavePath())) << m_nobrel.Err();
+    m_pht.Send(phtsim::MainVoltageFrame(7501));
+    ASSERT_TRUE(m_nobrel.WaitForOut([](const std::string& out) { return Has(out, "\n"); })) << m_nobrel.Out();
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    const std::string note =
+        "Enabled=maybe in [Sharing] is not understood (1, true, yes or on shares): sharing is off.";
+    const std::string err = m_nobrel.Err();
+    EXPECT_TRUE(Has(err, note)) << err;
+    EXPECT_EQ(err.find(note), err.rfind(note)) << "said once: " << err;
+    EXPECT_FALSE(Has(m_nobrel.Out(), "sharing")) << m_nobrel.Out();
+    EXPECT_EQ(m_server.Received(), 0);
+}
+
+TEST_F(Sharing, TheSameRefusalForEveryFramePausesSharingAndRequeueBringsBackTheSingleOnes)
+{
+    // The first frame alone refused, then the same refusal for everything.
+    const QByteArray refusal = R"({"noradID":["Satellite 99999 does not exist."]})";
+    m_server.SetResponder([&](const HttpRequest&, int index) {
+        return index == 1 ? HttpAnswer{} : HttpAnswer{400, index == 0 ? QByteArray("{}") : refusal};
+    });
+    StartStation();
+    const std::vector<phtsim::Bytes> frames = VoltageFrames(7600, 8);
+    Send(frames);
+    EXPECT_TRUE(WaitForStatus(
+        ", sharing paused (the server refuses every frame: 400 Bad Request: " + refusal.toStdString() +
+        "), 6 queued, 1 sent, 1 rejected, last answer 400 Bad Request: " + refusal.toStdString() + " at "))
+        << m_nobrel.Out();
+    EXPECT_EQ(m_server.Received(), 7);
+    // Requeue is refused while the station holds the queue.
+    Program requeue;
+    requeue.StartNobrel(m_home, {"--share-requeue"});
+    ASSERT_TRUE(requeue.WaitForExit());
+    EXPECT_EQ(requeue.ExitCode(), 1);
+    EXPECT_TRUE(Has(requeue.Err(), "nobrel: nothing is moved: The sharing queue ")) << requeue.Err();
+    EXPECT_TRUE(Has(requeue.Err(), " is in use by another program")) << requeue.Err();
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+
+    requeue.StartNobrel(m_home, {"--share-requeue"});
+    ASSERT_TRUE(requeue.WaitForExit());
+    EXPECT_EQ(requeue.ExitCode(), 0) << requeue.Err();
+    EXPECT_TRUE(Has(requeue.Out(), "nobrel: 1 rejected frames are back in the sharing queue ")) << requeue.Out();
+
+    // Mended: the next start sends the refused ones and the rest, in the order heard.
+    m_server.SetResponder({});
+    StartStation();
+    const std::vector<HttpRequest> requests = SettledRequests(7 + 7);
+    ASSERT_EQ(requests.size(), 14u);
+    std::vector<phtsim::Bytes> expected{frames[0]};
+    expected.insert(expected.end(), frames.begin() + 2, frames.end());
+    EXPECT_EQ(SentFrames({requests.begin() + 7, requests.end()}), HexFrames(expected));
+}
+
 class ShareCapture : public Sharing {
 protected:
     // Three frames and a stray byte, a second apart from 03:14:05.123456 on.
@@ -298,6 +406,36 @@ TEST_F(ShareCapture, SendsTheFramesWithTheirRecordedTimesAndEndsWhenTheyAreDeliv
         times.push_back(r.Field("timestamp"));
     EXPECT_EQ(times, (std::vector<QString>{"2026-12-22T03:14:05.123Z", "2026-12-22T03:14:07.123Z",
                                            "2026-12-22T03:14:08.123Z"}));
+}
+
+TEST_F(ShareCapture, RunTwiceItSendsNothingTwice)
+{
+    // The first run is ended while the server fails: its frames stay queued.
+    m_server.SetResponder([](const HttpRequest&, int) { return HttpAnswer{503}; });
+    WriteSettings();
+    const QString capture = QString::fromStdString(WriteCapture());
+    m_nobrel.StartNobrel(m_home, {"--share-capture", capture});
+    ASSERT_TRUE(m_server.WaitForReceived(1, 15s)) << m_nobrel.Err();
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 1);
+    EXPECT_TRUE(Has(m_nobrel.Err(), "3 frames stay queued (ended by a signal)")) << m_nobrel.Err();
+
+    // Again, by another name for the same file, and once more after all went out.
+    m_server.SetResponder({});
+    const int failed = m_server.Received();
+    m_nobrel.StartNobrel(m_home, {"--share-capture", QString::fromStdString(m_home.Path("./old.cap"))});
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
+    EXPECT_TRUE(Has(m_nobrel.Out(), "old.cap: 3 frames read, 3 sent, 0 rejected, 3 queued by an earlier run"))
+        << m_nobrel.Out();
+    m_nobrel.StartNobrel(m_home, {"--share-capture", capture});
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 0) << m_nobrel.Err();
+    EXPECT_TRUE(Has(m_nobrel.Out(), "3 frames read, 0 sent, 0 rejected, 3 queued by an earlier run")) << m_nobrel.Out();
+    EXPECT_EQ(m_server.Received() - failed, 3);
+    const std::vector<HttpRequest> answered = m_server.Answered();
+    EXPECT_EQ(SentFrames({answered.end() - 3, answered.end()}), HexFrames(kFrames));
 }
 
 TEST_F(ShareCapture, SaysWhyNotAllWasDeliveredWithItsExitCode)

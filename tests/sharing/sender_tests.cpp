@@ -205,7 +205,7 @@ TEST_F(Sender, FailuresBackOffEachTimeLonger)
     EXPECT_GE(attempts, 5);
     EXPECT_LE(attempts, 16);
     const SharingStatus status = sender.Status();
-    EXPECT_EQ(status.lastAnswer, "503 Service Unavailable");
+    EXPECT_EQ(status.lastAnswer, "503 Service Unavailable: down for maintenance");
     EXPECT_GE(status.failures, attempts - 1);
     EXPECT_EQ(status.queued, 1);
 }
@@ -243,10 +243,11 @@ TEST_F(Sender, ASlowServerNeverSlowsTheHandIn)
     EXPECT_EQ(sender.Status().queued, 300);
 }
 
-TEST_F(Sender, StopEndsWithinASecondWhateverTheServerDoesAndARestartCarriesOn)
+TEST_F(Sender, StopEndsWithinTheRequestTimeOutWhateverTheServerDoesAndARestartCarriesOn)
 {
-    m_server.SetResponder([](const HttpRequest&, int) { return HttpAnswer{201, "{}", 30s}; });
-    const SenderOptions options = FastOptions(m_folder);
+    m_server.SetResponder([](const HttpRequest&, int) { return HttpAnswer{201, "{}", 60s}; });
+    SenderOptions options = FastOptions(m_folder);
+    options.requestTimeout = 1s;
     {
         ShareSender sender(options);
         ASSERT_TRUE(Start(sender));
@@ -254,13 +255,26 @@ TEST_F(Sender, StopEndsWithinASecondWhateverTheServerDoesAndARestartCarriesOn)
         ASSERT_TRUE(m_server.WaitForReceived(1, 10s));
         const auto start = std::chrono::steady_clock::now();
         sender.Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        // Bounded by the time-out, not the server's minute; a loaded machine may add some.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
         EXPECT_FALSE(sender.IsRunning());
         EXPECT_FALSE(sender.Submit(NumberedFrame(99)));
         const SharingStatus status = sender.Status();
         EXPECT_FALSE(status.running);
-        EXPECT_EQ(status.queued, 50) << "the abandoned request's frame stays queued";
+        EXPECT_EQ(status.queued, 50) << "the unanswered request's frame stays queued";
         EXPECT_EQ(status.sent, 0);
+    }
+    {
+        // A restart waits a moment, not the time-out.
+        SenderOptions patient = options;
+        patient.requestTimeout = 120s;
+        ShareSender sender(patient);
+        ASSERT_TRUE(Start(sender));
+        ASSERT_TRUE(m_server.WaitForReceived(2, 10s));
+        const auto start = std::chrono::steady_clock::now();
+        sender.Stop(100ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        EXPECT_EQ(sender.Status().queued, 50);
     }
     m_server.SetResponder({});
     ShareSender again(options);
@@ -268,6 +282,27 @@ TEST_F(Sender, StopEndsWithinASecondWhateverTheServerDoesAndARestartCarriesOn)
     EXPECT_EQ(again.Status().queued, 50);
     ASSERT_TRUE(Sent(again, 50));
     EXPECT_EQ(FrameNumbers(m_server.Answered()), Range(0, 50));
+}
+
+TEST_F(Sender, StopWaitsForTheAnswerInFlightSoTheServerGetsEachFrameOnce)
+{
+    m_server.SetResponder([](const HttpRequest&, int index) { return HttpAnswer{201, "{}", index == 0 ? 1s : 0ms}; });
+    const SenderOptions options = FastOptions(m_folder);
+    {
+        ShareSender sender(options);
+        ASSERT_TRUE(Start(sender));
+        SubmitRange(sender, 0, 3);
+        ASSERT_TRUE(m_server.WaitForReceived(1, 10s));
+        sender.Stop();
+        EXPECT_EQ(sender.Status().sent, 1);
+        EXPECT_EQ(sender.Status().queued, 2);
+    }
+    ShareSender again(options);
+    ASSERT_TRUE(Start(again));
+    ASSERT_TRUE(Sent(again, 2));
+    std::this_thread::sleep_for(300ms); // room for a stray second copy
+    EXPECT_EQ(FrameNumbers(m_server.Answered()), Range(0, 3));
+    EXPECT_EQ(m_server.Received(), 3) << "a server stores a frame as its request comes";
 }
 
 TEST_F(Sender, FramesHandedInRightBeforeStopAreKept)
@@ -419,7 +454,7 @@ TEST_F(Sender, ATestFrameSentAtOnceReportsTheServersAnswer)
     EXPECT_EQ(answer->status, 0);
     EXPECT_TRUE(answer->text.contains("refused", Qt::CaseInsensitive)) << answer->text.toStdString();
 
-    settings.noradId.reset();
+    settings.place.noradId.reset();
     EXPECT_FALSE(
         SendOnce(settings, kCallsign, frame, QDateTime::currentDateTimeUtc(), &context, [](const ServerAnswer&) {
             ADD_FAILURE() << "nothing is sent";
@@ -436,7 +471,7 @@ TEST(ShareQueue, TheRejectedTableKeepsTheNewestTenThousand)
         frames.push_back(QueuedFrame{0, NumberedFrame(i), i, StationIdentity{1, "X", 0, 0}});
     ASSERT_TRUE(queue.Append(frames, &error)) << error.toStdString();
     const ServerAnswer refused{400, "400 Bad Request", "no", Outcome::Rejected};
-    for (const QueuedFrame& f : queue.Oldest(20000, &error))
+    for (const QueuedFrame& f : queue.Oldest(0, 20000, &error))
         ASSERT_TRUE(queue.Reject(f.id, refused, 0, &error)) << error.toStdString();
     EXPECT_EQ(queue.Count(), 0);
     const std::vector<RejectedFrame> rejected = queue.Rejected(&error);

@@ -1,17 +1,16 @@
 #include "sharing_fixture.h"
 #include "sharing_settings.h"
 
+#include "profile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 using nobrel::sharing::MaidenheadLocator;
-using nobrel::sharing::ReadSharingSettings;
 using nobrel::sharing::SharingProblem;
 using nobrel::sharing::SharingSettings;
-using nobrel::sharing::WriteSharingSettings;
 
 namespace {
 
@@ -28,34 +27,56 @@ void WriteFile(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The station's settings file, or the file of that application name beside it.
+struct Store {
+    explicit Store(const char* app = "Nobrel")
+    {
+        store.SetApplicationName(app);
+        store.SetRegistryKey("TAVRIK-1");
+    }
+    SharingSettings Read()
+    {
+        SharingSettings s;
+        s.Load(store);
+        return s;
+    }
+    CProfileStore store;
+};
+
 } // namespace
 
 TEST(SharingSettings, WrittenAndReadBackThroughTheStationsSettingsFile)
 {
     QFile::remove(StationSettingsFile());
     SharingSettings written = nobrel::test::LocalSettings(QUrl("https://db.example.org/api/telemetry/"));
-    written.latitude = -33.8688;
-    WriteSharingSettings(written);
+    written.place.latitude = -33.8688;
+    Store store;
+    written.Save(store.store);
 
-    QFile file(StationSettingsFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains("[Sharing]"));
-    EXPECT_TRUE(text.contains("Latitude=-33.8688"));
-    EXPECT_TRUE(text.contains("NoradId=99999"));
-    EXPECT_TRUE(text.contains("Enabled=1"));
-    EXPECT_EQ(ReadSharingSettings(), written);
+    EXPECT_EQ(ReadFile(StationSettingsFile()),
+              "[Sharing]\nAltitude=40\nEnabled=1\nLatitude=-33.8688\nLongitude=13.405\n"
+              "NoradId=99999\nUrl=https://db.example.org/api/telemetry/\n");
+    EXPECT_EQ(Store().Read(), written);
 
     // An unset value leaves the file, so a hand edit never meets a stale one.
-    written.altitude.reset();
-    WriteSharingSettings(written);
-    EXPECT_EQ(ReadSharingSettings(), written);
+    written.place.altitude.reset();
+    written.enabled = false;
+    written.Save(store.store);
+    EXPECT_FALSE(ReadFile(StationSettingsFile()).contains("Altitude"));
+    EXPECT_TRUE(ReadFile(StationSettingsFile()).contains("Enabled=0\n"));
+    EXPECT_EQ(Store().Read(), written);
 }
 
 TEST(SharingSettings, NothingStoredMeansOffWithNoServer)
 {
     WriteFile(StationSettingsFile(), "[User]\nCallSign=DL1ABC\n");
-    EXPECT_EQ(ReadSharingSettings(), SharingSettings());
+    EXPECT_EQ(Store().Read(), SharingSettings());
 }
 
 struct HandEdit {
@@ -72,33 +93,39 @@ TEST(SharingSettings, HandEditedGarbageReadsAsNotSet)
     };
     const HandEdit cases[] = {
         {"Enabled=1", with([](SharingSettings& s) { s.enabled = true; })},
-        {"Enabled=yes", {}},
-        {"Enabled=2", {}},
+        {"Enabled=true", with([](SharingSettings& s) { s.enabled = true; })},
+        {"Enabled= Yes ", with([](SharingSettings& s) { s.enabled = true; })},
+        {"Enabled=ON", with([](SharingSettings& s) { s.enabled = true; })},
+        {"Enabled=off", {}},
+        {"Enabled=False", {}},
+        {"Enabled=0", {}},
+        {"Enabled=2", with([](SharingSettings& s) { s.unreadEnabled = "2"; })},
+        {"Enabled=enabled", with([](SharingSettings& s) { s.unreadEnabled = "enabled"; })},
+        {"Enabled=1,2", with([](SharingSettings& s) { s.unreadEnabled = "1, 2"; })},
         {"Url=  http://h/x  ", with([](SharingSettings& s) { s.url = "http://h/x"; })},
-        {"NoradId=25544", with([](SharingSettings& s) { s.noradId = 25544; })},
+        {"NoradId=25544", with([](SharingSettings& s) { s.place.noradId = 25544; })},
         {"NoradId=0", {}},
         {"NoradId=-7", {}},
         {"NoradId=25544.5", {}},
         {"NoradId=1000000000", {}},
         {"NoradId=abc", {}},
         {"Latitude=-90\nLongitude=180", with([](SharingSettings& s) {
-             s.latitude = -90;
-             s.longitude = 180;
+             s.place.latitude = -90;
+             s.place.longitude = 180;
          })},
         {"Latitude=90.5\nLongitude=-180.01", {}},
         {"Latitude=52,5\nLongitude=13.4 E", {}},
         {"Latitude=nan\nLongitude=inf", {}},
         {"Latitude=\nAltitude=high", {}},
         {"Altitude=-1001", {}},
-        {"Altitude=1200.5", with([](SharingSettings& s) { s.altitude = 1200.5; })},
+        {"Altitude=1200.5", with([](SharingSettings& s) { s.place.altitude = 1200.5; })},
     };
-    const QString folder = nobrel::test::TestFolder();
     int n = 0;
     for (const HandEdit& c : cases) {
-        const QString path = QStringLiteral("%1/edit%2.conf").arg(folder).arg(n++);
-        WriteFile(path, QByteArray("[Sharing]\n") + c.text + "\n");
-        QSettings store(path, QSettings::IniFormat);
-        EXPECT_EQ(ReadSharingSettings(store), c.expected) << c.text;
+        const QByteArray app = "edit" + QByteArray::number(n++);
+        WriteFile(QFileInfo(StationSettingsFile()).path() + "/" + app + ".conf",
+                  QByteArray("[Sharing]\n") + c.text + "\n");
+        EXPECT_EQ(Store(app.constData()).Read(), c.expected) << c.text;
     }
 }
 
@@ -109,6 +136,9 @@ TEST(SharingSettings, SharingNeedsServerSatellitePositionAndCallsign)
     SharingSettings off = complete;
     off.enabled = false;
     EXPECT_EQ(SharingProblem(off, "DL1ABC"), QString()) << "Enabled is the caller's";
+    // Characters as a server counts them, after trimming.
+    EXPECT_EQ(SharingProblem(complete, "  " + QString(45, 'A') + "\t"), QString());
+    EXPECT_EQ(SharingProblem(complete, QStringLiteral("DL1\U0001F4E1") + QString(41, 'x')), QString());
 
     struct Case {
         std::function<void(SharingSettings&)> change;
@@ -120,10 +150,14 @@ TEST(SharingSettings, SharingNeedsServerSatellitePositionAndCallsign)
         {[](SharingSettings& s) { s.url = "ftp://host/x"; }, "DL1ABC", "no http:// or https://"},
         {[](SharingSettings& s) { s.url = "db.example.org/api"; }, "DL1ABC", "no http:// or https://"},
         {[](SharingSettings& s) { s.url = "https://user:secret@db.example.org/"; }, "DL1ABC", "password"},
-        {[](SharingSettings& s) { s.noradId.reset(); }, "DL1ABC", "NORAD"},
-        {[](SharingSettings& s) { s.longitude.reset(); }, "DL1ABC", "latitude and longitude"},
+        {[](SharingSettings& s) { s.place.noradId.reset(); }, "DL1ABC", "NORAD"},
+        {[](SharingSettings& s) { s.place.longitude.reset(); }, "DL1ABC", "latitude and longitude"},
         {[](SharingSettings&) {}, "<Unknown>", "callsign"},
         {[](SharingSettings&) {}, "  ", "callsign"},
+        {[](SharingSettings&) {}, QString(46, 'A'), "46 characters long; a telemetry server takes at most 45"},
+        {[](SharingSettings&) {}, QStringLiteral("DL1\u00C4BC") + QString(40, 'x'), "46 characters"},
+        {[](SharingSettings&) {}, QStringLiteral("DL1\U0001F4E1") + QString(42, 'x'), "46 characters"},
+        {[](SharingSettings&) {}, QStringLiteral("DL1") + QChar(0) + "ABC", "NUL"},
     };
     for (const Case& c : cases) {
         SharingSettings s = complete;

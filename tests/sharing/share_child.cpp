@@ -28,9 +28,9 @@ int main(int argc, char** argv)
         return 2;
     SharingSettings settings;
     settings.url = args[2];
-    settings.noradId = 99999;
-    settings.latitude = 52.52;
-    settings.longitude = 13.405;
+    settings.place.noradId = 99999;
+    settings.place.latitude = 52.52;
+    settings.place.longitude = 13.405;
     SenderOptions options;
     options.firstRetry = 20ms;
     options.maxRetry = 200ms;

@@ -13,7 +13,11 @@ namespace nobrel::test {
 
 int FrameNumber(const HttpRequest& request)
 {
-    const QByteArray frame = QByteArray::fromHex(request.Field(QStringLiteral("frame")).toLatin1());
+    return NumberFromFrame(QByteArray::fromHex(request.Field(QStringLiteral("frame")).toLatin1()));
+}
+
+int NumberFromFrame(const QByteArray& frame)
+{
     if (frame.size() != 8 || frame[0] != sharing::kTelemetryLead)
         return -1;
     return static_cast<unsigned char>(frame[4]) + 256 * static_cast<unsigned char>(frame[5]);
@@ -40,10 +44,10 @@ sharing::SharingSettings LocalSettings(const QUrl& url)
     sharing::SharingSettings s;
     s.enabled = true;
     s.url = url.toString();
-    s.noradId = 99999;
-    s.latitude = 52.52;
-    s.longitude = 13.405;
-    s.altitude = 40;
+    s.place.noradId = 99999;
+    s.place.latitude = 52.52;
+    s.place.longitude = 13.405;
+    s.place.altitude = 40;
     return s;
 }
 

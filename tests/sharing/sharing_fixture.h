@@ -19,6 +19,7 @@ struct HttpRequest;
 
 // The number of the frame a request carried; -1 when it carried none.
 int FrameNumber(const HttpRequest& request);
+int NumberFromFrame(const QByteArray& lineFrame); // -1 when it is no NumberedFrame
 std::vector<int> FrameNumbers(const std::vector<HttpRequest>& requests);
 std::vector<int> Range(int first, int count);
 

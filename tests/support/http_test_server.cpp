@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace nobrel::test {
@@ -51,6 +52,22 @@ QString Decoded(QByteArray text)
 }
 
 } // namespace
+
+HttpAnswer SidsServerAnswer(const HttpRequest& request)
+{
+    const QString source = request.Field(QStringLiteral("source"));
+    // As the server's form field: null characters refused, then the value trimmed, then its length.
+    const char* error = nullptr;
+    if (source.contains(QChar(0)))
+        error = "Null characters are not allowed.";
+    else if (source.trimmed().isEmpty())
+        error = "This field may not be blank.";
+    else if (source.trimmed().toUcs4().size() > 45)
+        error = "Ensure this field has no more than 45 characters.";
+    if (error)
+        return HttpAnswer{400, QByteArray(R"({"source":[")") + error + R"("]})"};
+    return HttpAnswer{201, "{}"};
+}
 
 QByteArray HttpRequest::Header(const QByteArray& lowerCaseName) const
 {
@@ -228,15 +245,46 @@ private:
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status) + "\r\n";
-        out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-               "\r\n\r\n" + answer.body;
-        socket->write(out);
+        out += "Content-Type: application/json\r\n";
+        if (answer.endless) {
+            socket->write(out + "Transfer-Encoding: chunked\r\n\r\n");
+            Endless(socket);
+        } else if (answer.trickle.count() > 0) {
+            socket->write(out + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n");
+            Trickle(socket, answer.body, answer.trickle);
+        } else {
+            socket->write(out + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
+        }
         socket->flush();
         {
             std::lock_guard guard(m_lock);
             m_answered.push_back(request);
         }
         m_changed.notify_all();
+    }
+
+    // Chunks of 16 KiB for as long as the client reads them.
+    static void Endless(QTcpSocket* socket)
+    {
+        const auto more = [socket] {
+            const QByteArray chunk(16 * 1024, 'x');
+            while (socket->bytesToWrite() < 4 * chunk.size())
+                socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    static void Trickle(QTcpSocket* socket, const QByteArray& body, std::chrono::milliseconds gap)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+            if (*sent >= body.size())
+                return timer->stop();
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(gap);
     }
 
     QThread m_thread;

@@ -32,7 +32,14 @@ struct HttpAnswer {
     int status = 201;
     QByteArray body = "{}";
     std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds trickle{0}; // after the head, the body one byte at a time, this far apart
+    bool endless = false;                 // after the head, a chunked body that never ends
 };
+
+// What a telemetry server's validation of the form says: 201, or 400 with
+// its field error when `source` is blank once trimmed, longer than 45
+// characters or holds a NUL.
+HttpAnswer SidsServerAnswer(const HttpRequest& request);
 
 // Called in the server's thread, once per request, with how many requests came before it.
 using HttpResponder = std::function<HttpAnswer(const HttpRequest& request, int index)>;
