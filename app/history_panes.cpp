@@ -14,26 +14,10 @@ namespace {
 
 constexpr const char* kGraphsPlace = "Graphs";
 
-// "Limits/<Quantity>/<Field>" is the entry "<Quantity>/<Field>" of the section "Limits".
-std::pair<QByteArray, QByteArray> SplitKey(const QString& key)
-{
-    const int slash = key.indexOf(QLatin1Char('/'));
-    return {key.left(slash).toUtf8(), key.mid(slash + 1).toUtf8()};
-}
-
-nobrel::history::LimitsTable LoadStoredLimits()
-{
-    return nobrel::history::LoadLimits([](const QString& key, const QString& fallback) {
-        const auto [section, entry] = SplitKey(key);
-        const CString value = AfxGetApp()->GetProfileString(section, entry, fallback.toUtf8().constData());
-        return QString::fromStdString(value.str());
-    });
-}
-
 } // namespace
 
 CHistoryPanes::CHistoryPanes(QMainWindow* pFrame, nobrel::history::TelemetryHistory* pHistory)
-    : m_pFrame(pFrame), m_pHistory(pHistory), m_limits(LoadStoredLimits())
+    : m_pFrame(pFrame), m_pHistory(pHistory), m_limits(nobrel::history::LoadLimits(AfxGetApp()->GetProfileStore()))
 {
     m_pHistory->SetPlausible(nobrel::history::PlausibleOf(m_limits));
     m_pHealth = new nobrel::history::HealthPanel(m_pHistory, m_limits);
@@ -88,10 +72,7 @@ bool CHistoryPanes::HealthVisible() const
 void CHistoryPanes::OnLimitsEdited(const nobrel::history::LimitsTable& limits)
 {
     m_limits = limits;
-    nobrel::history::SaveLimits(m_limits, [](const QString& key, const QString& value) {
-        const auto [section, entry] = SplitKey(key);
-        AfxGetApp()->WriteProfileString(section, entry, value.toUtf8().constData());
-    });
+    nobrel::history::SaveLimits(m_limits, AfxGetApp()->GetProfileStore());
     m_pHistory->SetPlausible(nobrel::history::PlausibleOf(m_limits));
     m_pHealth->SetLimits(m_limits);
     if (m_pGraphs)

@@ -189,4 +189,31 @@ void SaveLimits(const LimitsTable& table, const LimitsSet& set)
             set(LimitsKey(q, f), BoundText(Bound(table[static_cast<std::size_t>(q)], f)));
 }
 
+namespace {
+
+std::pair<QByteArray, QByteArray> SplitKey(const QString& key)
+{
+    const qsizetype slash = key.indexOf(QLatin1Char('/'));
+    return {key.left(slash).toUtf8(), key.mid(slash + 1).toUtf8()};
+}
+
+} // namespace
+
+LimitsTable LoadLimits(CProfileStore& store)
+{
+    return LoadLimits([&store](const QString& key, const QString& fallback) {
+        const auto [section, entry] = SplitKey(key);
+        const CString value = store.GetProfileString(section, entry, fallback.toUtf8().constData());
+        return QString::fromStdString(value.str());
+    });
+}
+
+void SaveLimits(const LimitsTable& table, CProfileStore& store)
+{
+    SaveLimits(table, [&store](const QString& key, const QString& value) {
+        const auto [section, entry] = SplitKey(key);
+        store.WriteProfileString(section, entry, value.toUtf8().constData());
+    });
+}
+
 } // namespace nobrel::history

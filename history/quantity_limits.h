@@ -26,6 +26,8 @@
 #include "quantities.h"
 #include "sample.h"
 
+#include "profile.h"
+
 #include <QString>
 
 #include <array>
@@ -90,6 +92,10 @@ using LimitsGet = std::function<QString(const QString& key, const QString& fallb
 using LimitsSet = std::function<void(const QString& key, const QString& value)>;
 LimitsTable LoadLimits(const LimitsGet& get);
 void SaveLimits(const LimitsTable& table, const LimitsSet& set);
+// The [Limits] group of the settings file: "Limits/<key>/<field>" is the
+// entry "<key>/<field>" of the section "Limits".
+LimitsTable LoadLimits(CProfileStore& store);
+void SaveLimits(const LimitsTable& table, CProfileStore& store);
 
 // The text of one bound as the settings and the limits dialog hold it.
 QString BoundText(const std::optional<double>& bound);

@@ -3,6 +3,7 @@
 #include "station_core.h"
 
 #include "comm_settings.h"
+#include "quantity_limits.h"
 #include "telemetry_decoder.h"
 #include "thread.h"
 
@@ -11,6 +12,8 @@ CStationCore::CStationCore(CProfileStore& store, CLineFrameSink* pShare) : m_sto
     m_strLogFile = "Default.tlm";
     LoadCommSettings();
     m_link.m_nReconnectSeconds = CLinkSettings::Load(m_store).m_nReconnectSeconds;
+    // What the sensors can give: a value outside is counted as suspect, with or without a window.
+    m_history.SetPlausible(nobrel::history::PlausibleOf(nobrel::history::LoadLimits(m_store)));
     OpenCommPort();
 }
 

@@ -399,3 +399,18 @@ TEST_F(Headless, TheWindowedStationAlsoClosesOnASignal)
 }
 
 } // namespace
+
+// A value outside what its sensor can give is counted as suspect by the
+// unattended station too, by the plausible ranges of [Limits] or their defaults.
+TEST_F(Headless, CountsSuspectValuesByThePlausibleRanges)
+{
+    m_home.WriteSettings(m_pht.SlavePath(), "N0CALL", "[Limits]\nMainCurrent/PlausibleHigh=1500\n");
+    StartOnPht({"--log=" + QString::fromStdString(m_home.Path("pass.tlm")), "--status-interval=1"});
+    SendAndLog(phtsim::MainVoltageFrame(20000)); // past the default 12000 mV
+    SendAndLog(phtsim::MainCurrentFrame(1600));  // past the 1500 mA set
+    ASSERT_TRUE(m_nobrel.WaitForOut([](const std::string& out) { return LastStatus(out).logLines == 2; }))
+        << m_nobrel.Out();
+    m_nobrel.Signal(SIGTERM);
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_NE(m_nobrel.Out().rfind(", 2 suspect values\n"), std::string::npos) << m_nobrel.Out();
+}
