@@ -21,7 +21,6 @@ namespace {
 constexpr int kRetryMs = 50;
 
 struct CloseState {
-    std::function<void()> before;
     QPointer<QWidget> pWindow; // closed instead of the station's window
 };
 
@@ -63,8 +62,6 @@ void TryClose()
         QTimer::singleShot(kRetryMs, QCoreApplication::instance(), &TryClose);
         return;
     }
-    if (auto before = std::exchange(State().before, nullptr))
-        before();
     pMain->SendMessage(WM_CLOSE);
     // A window that would not close yet (a transfer still ending) is asked again.
     if (AfxGetMainWnd() == pMain)
@@ -85,9 +82,5 @@ void CloseWindowOnSignals(QWidget& window)
     CloseOnSignals();
 }
 
-void SetBeforeSignalClose(std::function<void()> before)
-{
-    State().before = std::move(before);
-}
 
 } // namespace nobrel::app

@@ -5,7 +5,6 @@
 // does the closing, so no log line is cut short.
 #pragma once
 
-#include <functional>
 
 class QWidget;
 
@@ -20,9 +19,5 @@ void CloseOnSignals();
 // For a run without the station (nobrel --view): a signal closes this window
 // as its close box does, and the program ends when it has closed.
 void CloseWindowOnSignals(QWidget& window);
-
-// Runs once a signal has come, just before the main window closes (the
-// document is still open).
-void SetBeforeSignalClose(std::function<void()> before);
 
 } // namespace nobrel::app
