@@ -140,7 +140,8 @@ TEST_F(AppTest, EachCounterCountsAKnownStream)
 
     // The headless status line and the Health panel's rows tell the same.
     const std::string line = nobrel::app::StatusLine(nobrel::app::StatusFields(Doc()));
-    EXPECT_NE(line.find(" " + std::to_string(after.n[LINK_TELEMETRY]) + " frames, "), std::string::npos) << line;
+    const std::string frames = std::to_string(after.n[LINK_TELEMETRY]); // named: GCC 12 warns of `" " + temporary`
+    EXPECT_NE(line.find(" " + frames + " frames, "), std::string::npos) << line;
     EXPECT_NE(line.find(", line " + Doc()->m_link.ShortName() + " open, " + std::to_string(after.n[LINK_UPTIME]) +
                         " uptime frames, " + std::to_string(after.n[LINK_STRAY]) + " stray bytes, "),
               std::string::npos)
