@@ -83,7 +83,8 @@ TEST_F(WindowLink, AReplugIsToldOnceShownInThePaneAndLoggedAgainWithinThreeSecon
     EXPECT_EQ(PaneTip(), m_line.Path() + ": open");
 
     m_line.Pull();
-    ASSERT_TRUE(PumpUntil([&] { return Pane() == first + " no line" && m_boxes.Count() == 1; }, 3s)) << Pane();
+    ASSERT_TRUE(PumpUntil([&] { return Pane().rfind(first + " no line for ", 0) == 0 && m_boxes.Count() == 1; }, 3s))
+        << Pane();
     ASSERT_TRUE(PumpUntil([&] { return PaneTip().find("(no such device)") != std::string::npos; }, 3s)) << PaneTip();
     EXPECT_EQ(PaneTip().rfind(m_line.Path() + ": waiting for the device since ", 0), 0u) << PaneTip();
 
