@@ -79,6 +79,7 @@ TEST_F(HealthPanelTest, NewLimitsRecolourFromTheSamplesHeld)
     Append(7421, 20);
     Append(7500, 20);
     HealthPanel panel(&m_history, DefaultLimits());
+    panel.SetClock([] { return kStart + 61; }); // just after the samples: live
     EXPECT_EQ(Text(panel, kMainVoltage, 2), Since(0));
 
     LimitsTable limits = DefaultLimits();
