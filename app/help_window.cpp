@@ -97,7 +97,7 @@ HelpWindow::HelpWindow(QWidget* parent)
 
     // Room for the guide's widest examples beside the contents, as many lines as a usual screen holds.
     const QFontMetrics metrics(m_pBrowser->font());
-    m_pContents->setMinimumWidth(metrics.averageCharWidth() * 24);
+    m_pContents->setMinimumWidth(metrics.averageCharWidth() * 30);
     split->setSizes({metrics.averageCharWidth() * 34, metrics.averageCharWidth() * 124});
     resize(metrics.averageCharWidth() * 160, metrics.height() * 48);
 }
@@ -113,6 +113,7 @@ void HelpWindow::BuildContents()
         if (level < 2 || level > 3)
             continue;
         auto* item = new QTreeWidgetItem(QStringList{block.text()});
+        item->setToolTip(0, block.text()); // a long title shows whole
         item->setData(0, kPositionRole, block.position());
         if (level == 3 && section)
             section->addChild(item);
