@@ -23,14 +23,16 @@ QComboBox* Choice(QWidget* parent, const std::vector<std::pair<QString, int>>& i
     return pCombo;
 }
 
-// Wide enough for the title in a bold caption font beside the title bar's
-// buttons, so that a long device path is not cut in the middle; within the screen.
+// Wide enough for the title beside the title bar's icon and buttons, so that
+// a long device path is not cut in the middle: the window manager's caption
+// font is not known here, so room for one a quarter wider than the dialog's
+// in bold; within the screen.
 int TitleWidth(const QDialog& dialog)
 {
     QFont bold = dialog.font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const int width = metrics.horizontalAdvance(dialog.windowTitle()) + 6 * metrics.height();
+    const int width = metrics.horizontalAdvance(dialog.windowTitle()) * 5 / 4 + 8 * metrics.height();
     const QScreen* screen = dialog.screen();
     return screen ? std::min(width, screen->availableGeometry().width() * 9 / 10) : width;
 }

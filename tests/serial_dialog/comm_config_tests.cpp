@@ -108,7 +108,7 @@ TEST(CommConfig, TheTitleOfALongPortNameIsNotCut)
     QFont bold = form.font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    EXPECT_GE(form.width(), metrics.horizontalAdvance(form.windowTitle()) + 4 * metrics.height());
+    EXPECT_GE(form.width(), metrics.horizontalAdvance(form.windowTitle()) * 5 / 4 + 6 * metrics.height());
 
     CommConfigForm huge(QString(2000, QLatin1Char('x')), dcb);
     huge.show();
