@@ -160,11 +160,18 @@ bool HelpWindow::Find(const QString& strText, bool bBackward)
     if (strText.isEmpty())
         return false;
     const QTextDocument::FindFlags flags = bBackward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    if (m_pBrowser->find(strText, flags))
-        return true;
-    // Round the end (or the beginning) once.
-    m_pBrowser->moveCursor(bBackward ? QTextCursor::End : QTextCursor::Start);
-    return m_pBrowser->find(strText, flags);
+    bool bFound = m_pBrowser->find(strText, flags);
+    if (!bFound) {
+        // Round the end (or the beginning) once.
+        m_pBrowser->moveCursor(bBackward ? QTextCursor::End : QTextCursor::Start);
+        bFound = m_pBrowser->find(strText, flags);
+    }
+    if (bFound) {
+        // In the middle of the page, not at its lower edge.
+        QScrollBar* bar = m_pBrowser->verticalScrollBar();
+        bar->setValue(bar->value() + m_pBrowser->cursorRect().center().y() - m_pBrowser->viewport()->height() / 2);
+    }
+    return bFound;
 }
 
 void HelpWindow::FindFromField(bool bBackward)

@@ -344,6 +344,8 @@ TEST_F(Window, HelpHasContentsAFindFieldAndShadedCode)
     QTest::keyClick(pHelp->FindField(), Qt::Key_Return);
     EXPECT_EQ(pBrowser->textCursor().selectedText(), "ReconnectSeconds");
     EXPECT_NE(pBrowser->textCursor().position(), first);
+    const int middle = pBrowser->viewport()->height() / 2; // where a match is shown, as far as the text allows
+    EXPECT_LE(std::abs(pBrowser->cursorRect().center().y() - middle), pBrowser->fontMetrics().height()) << middle;
     EXPECT_TRUE(pHelp->Find(QStringLiteral("reminds you to fill"))); // before the cursor: found round the end
     EXPECT_LT(pBrowser->textCursor().position(), first);
     pHelp->FindField()->setText(QStringLiteral("no such words anywhere"));
