@@ -40,8 +40,11 @@ bool BinaryValue(const QByteArray& line)
     if (trimmed.isEmpty() || trimmed.startsWith('[') || trimmed.startsWith(';') || trimmed.startsWith('#'))
         return false;
     const QByteArray value = trimmed.mid(trimmed.indexOf('=') + 1);
-    if (value.contains("Variant(") || value.contains("DateTime("))
-        return true;
+    // "@@" is a written "@": "@@Variant(" is text.
+    for (const char* tag : {"@Variant(", "@DateTime("})
+        for (qsizetype i = value.indexOf(tag); i >= 0; i = value.indexOf(tag, i + 1))
+            if (i == 0 || value[i - 1] != '@')
+                return true;
     for (qsizetype i = value.indexOf('\\'); i >= 0 && i + 1 < value.size(); i = value.indexOf('\\', i + 2))
         if (value[i + 1] == 'x' || value[i + 1] == 'X' || (value[i + 1] >= '0' && value[i + 1] <= '7'))
             return true;

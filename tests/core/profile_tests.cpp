@@ -89,7 +89,7 @@ TEST_F(ProfileStore, HandWrittenBinaryValuesAreLeftOutOfTheFile)
     // Found by the fuzzer: these eleven bytes made QSettings ask for 22 GB.
     WriteFile("[Communications]\nPort=/dev/ttyUSB0\nXonChar=@Variant(\\0\\0\\0\\v7f\x0b)\n"
               "ErrorChar=\"\\x40Variant(\\0\\0\\0\\v7f\\x0b)\"\nEofChar=@DateTime(\\0\\0\\0\\x10\\0)\n"
-              "XoffChar=19\n[User]\nCallSign=\"DL1ABC, portable\"\n");
+              "XoffChar=19\n[User]\nCallSign=\"DL1ABC, portable\"\nName=@@Variant(text)\n");
     CProfileStore store;
     store.SetRegistryKey("TAVRIK-1");
     EXPECT_EQ(store.GetProfileInt("Communications", "XonChar", 17), 17u);
@@ -98,7 +98,9 @@ TEST_F(ProfileStore, HandWrittenBinaryValuesAreLeftOutOfTheFile)
     EXPECT_EQ(store.GetProfileInt("Communications", "XoffChar", 0), 19u);
     EXPECT_EQ(store.GetProfileString("Communications", "Port", "NONE"), "/dev/ttyUSB0");
     EXPECT_EQ(store.GetProfileString("User", "CallSign", ""), "DL1ABC, portable");
-    EXPECT_EQ(ReadFile(), "[Communications]\nPort=/dev/ttyUSB0\nXoffChar=19\n[User]\nCallSign=\"DL1ABC, portable\"\n");
+    EXPECT_EQ(store.GetProfileString("User", "Name", ""), "@Variant(text)"); // a written "@", as QSettings writes it
+    EXPECT_EQ(ReadFile(), "[Communications]\nPort=/dev/ttyUSB0\nXoffChar=19\n[User]\nCallSign=\"DL1ABC, portable\"\n"
+                          "Name=@@Variant(text)\n");
 
     // An edit while the store is open is looked through too, and a write keeps the rest.
     WriteFile("[Communications]\nPort=/dev/ttyUSB1\nXonChar=@Variant(\\0\\0\\0\\v7f\x0b)\n");
