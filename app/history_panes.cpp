@@ -6,6 +6,7 @@
 #include "window_place.h"
 
 #include "app.h"
+#include "clock.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -21,6 +22,7 @@ CHistoryPanes::CHistoryPanes(QMainWindow* pFrame, nobrel::history::TelemetryHist
 {
     m_pHistory->SetPlausible(nobrel::history::PlausibleOf(m_limits));
     m_pHealth = new nobrel::history::HealthPanel(m_pHistory, m_limits);
+    m_pHealth->SetClock([] { return std::int64_t{CTime::GetCurrentTime().GetTime()}; });
     m_pHealthDock = new QDockWidget(QStringLiteral("Health"), m_pFrame);
     m_pHealthDock->setObjectName(QStringLiteral("HealthDock"));
     m_pHealthDock->setWidget(m_pHealth);
@@ -62,6 +64,7 @@ void CHistoryPanes::ToggleHealth()
 void CHistoryPanes::ShowLink(const std::vector<std::pair<QString, QString>>& rows)
 {
     m_pHealth->SetLinkRows(rows);
+    m_pHealth->Refresh();
 }
 
 bool CHistoryPanes::HealthVisible() const

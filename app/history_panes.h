@@ -33,7 +33,8 @@ public:
     void SavePlaces() const;
     void ToggleHealth();
     bool HealthVisible() const;
-    // The rows of the Health panel's Link section.
+    // The rows of the Health panel's Link section; the frame's once-a-second
+    // look at the line, when the Health panel ages its values too.
     void ShowLink(const std::vector<std::pair<QString, QString>>& rows);
     nobrel::history::HealthPanel* Health() const { return m_pHealth; }
     nobrel::history::GraphWindow* Graphs() const { return m_pGraphs.get(); }

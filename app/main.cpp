@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "display_check.h"
 #include "image_options.h"
 #include "nobrel_app.h"
 #include "nobrel_resources.h"
@@ -68,6 +69,10 @@ int main(int argc, char** argv)
         return *code;
     if (early.m_bHeadless)
         return StartUnattendedStation(argv);
+    if (!nobrel::app::DisplayNamed(argc, argv)) {
+        std::fputs(nobrel::app::kNoDisplayText, stderr);
+        return 1;
+    }
     nobrel::app::CloseOnSignals();
     nobrel::res::RegisterResources();
     const int code = AfxWinMain(argc, argv);

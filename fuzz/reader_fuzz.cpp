@@ -128,7 +128,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 8192)
+    // Room for the longest frame the buffers take (1 + 2 + 1024 bytes) and a few more.
+    if (size == 0 || size > 1100)
         return -1;
     const BYTE control = data[0];
     const Stream stream(data + 1, size - 1);

@@ -10,13 +10,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
+// In memory where the system has it: the profile store syncs every write to
+// disk, which would cost more than all the rest of a run.
 QTemporaryDir& Home()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/nobrel-fuzz-XXXXXX")
+                                                       : QDir::tempPath() + QStringLiteral("/nobrel-fuzz-XXXXXX"));
     return dir;
+}
+
+// Line settings already written back and read again: writing is the same
+// for the same settings, so each needs it once.
+bool FirstTime(const DCB& dcb)
+{
+    static std::set<std::string> seen;
+    return seen.insert(std::string(reinterpret_cast<const char*>(&dcb), sizeof dcb)).second;
 }
 
 void Setup()
@@ -50,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (dcb.wReserved != 0 || dcb.wReserved1 != 0 || dcb.fDummy2 != 0)
         std::abort();
+    if (!FirstTime(dcb))
+        return 0;
     QFile::remove(path);
     DCB again;
     {

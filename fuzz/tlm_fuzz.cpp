@@ -3,8 +3,8 @@
 // every piece parsed alone, and every sample it takes is one the rules allow.
 // So that short inputs reach lines as long as the reader's window and longer,
 // the byte 0xFF followed by a count n and a byte c stands for c repeated 64 n
-// times, and 0xFE n c for c repeated n times (up to some 2 MB in all, so that
-// each run stays short).
+// times, and 0xFE n c for c repeated n times (up to some three windows in all,
+// so that each run stays short).
 #include "log_clock.h"
 #include "tlm_reader.h"
 
@@ -81,7 +81,7 @@ QByteArray Expanded(const std::uint8_t* data, std::size_t size)
 {
     QByteArray bytes;
     for (std::size_t i = 0; i < size; ++i) {
-        if ((data[i] == 0xFF || data[i] == 0xFE) && i + 2 < size && bytes.size() < (qsizetype{1} << 21)) {
+        if ((data[i] == 0xFF || data[i] == 0xFE) && i + 2 < size && bytes.size() < 3 * kTlmWindow) {
             bytes.append((data[i] == 0xFF ? 64 : 1) * qsizetype{data[i + 1]}, static_cast<char>(data[i + 2]));
             i += 2;
         } else {
@@ -96,8 +96,9 @@ QByteArray Expanded(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = Expanded(data, size);
-    const Result whole = Read(bytes, qsizetype{1} << 20);
-    const qsizetype small = size > 0 ? 1 + data[0] % 16 : 1;
+    const Result whole = Read(bytes, bytes.size() + 1); // one block: a buffer no larger than the input
+    // Blocks of a few bytes for short inputs; longer ones take longer blocks, so that a run stays short.
+    const qsizetype small = size > 0 ? 1 + data[0] % (bytes.size() < 1024 ? 16 : 1024) : 1;
     for (qsizetype n : {small, kTlmWindow + 1})
         if (!Same(Read(bytes, n), whole))
             std::abort();

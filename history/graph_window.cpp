@@ -5,6 +5,7 @@
 #include "limits_dialog.h"
 #include "tlm_load.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -12,10 +13,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -37,6 +40,39 @@ QString SeriesName(int q)
     const QString label = QString::fromUtf8(Info(q).label);
     return unit.isEmpty() ? label : QStringLiteral("%1 [%2]").arg(label, unit);
 }
+
+// The style's check boxes can all but vanish on a dark palette: each is drawn
+// again in the palette's text colour on its base.
+class CheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(p, option, index);
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator))
+            return;
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRectF box = QRectF(style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget))
+                               .adjusted(1.5, 1.5, -1.5, -1.5);
+        const QColor text = opt.palette.color(QPalette::Text);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(text, 1.2));
+        p->setBrush(opt.palette.color(QPalette::Base));
+        p->drawRect(box);
+        if (opt.checkState == Qt::Checked) {
+            p->setPen(QPen(text, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF tick[] = {{box.left() + box.width() * 0.2, box.top() + box.height() * 0.55},
+                                    {box.left() + box.width() * 0.42, box.top() + box.height() * 0.78},
+                                    {box.left() + box.width() * 0.8, box.top() + box.height() * 0.25}};
+            p->drawPolyline(tick, 3);
+        }
+        p->restore();
+    }
+};
 
 QString Plural(std::int64_t n, const char* one, const char* many)
 {
@@ -119,6 +155,7 @@ void GraphWindow::BuildMenus()
 
 void GraphWindow::BuildQuantityList()
 {
+    m_pList->setItemDelegate(new CheckDelegate(m_pList));
     for (int q = 0; q < kQuantityCount; ++q) {
         auto* item = new QListWidgetItem(QString::fromUtf8(Info(q).label), m_pList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -290,25 +327,37 @@ bool GraphWindow::ExportCsv(const QString& strPath)
 
 void GraphWindow::Rebuild()
 {
-    const std::vector<int> ticked = Ticked();
     std::vector<QString> units;
+    std::vector<QString> titles; // the unit, or for none the names of its quantities
     std::vector<PlotView::Line> lines;
-    for (int q : ticked) {
+    for (int q : Ticked()) {
         const QString unit = QString::fromUtf8(Info(q).unit);
+        const QString label = QString::fromUtf8(Info(q).label);
         auto found = std::find(units.begin(), units.end(), unit);
-        if (found == units.end())
+        if (found == units.end()) {
             found = units.insert(units.end(), unit);
-        lines.push_back({q, static_cast<std::size_t>(found - units.begin()), SeriesName(q)});
+            titles.push_back(unit.isEmpty() ? label : unit);
+        } else if (unit.isEmpty()) {
+            titles[static_cast<std::size_t>(found - units.begin())] += QStringLiteral(", ") + label;
+        }
+        const Limits& limits = m_limits[static_cast<std::size_t>(q)];
+        std::vector<Band> bands;
+        if (HasBounds(limits))
+            bands = history::Bands(limits, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+        lines.push_back({q, static_cast<std::size_t>(found - units.begin()), SeriesName(q), std::move(bands)});
     }
-    std::vector<Band> bands;
-    if (ticked.size() == 1 && HasBounds(m_limits[static_cast<std::size_t>(ticked.front())]))
-        bands = history::Bands(m_limits[static_cast<std::size_t>(ticked.front())],
-                               std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
     m_pPlot->SetSamples(&Source());
-    m_pPlot->SetLines(std::move(lines), std::move(units));
-    m_pPlot->SetBands(std::move(bands));
+    m_pPlot->SetLines(std::move(lines), std::move(titles));
     if (!IsBusy())
         ShowSourceStatus();
+}
+
+std::vector<Band> GraphWindow::Bands(int nQuantity) const
+{
+    for (const PlotView::Line& line : m_pPlot->Lines())
+        if (line.nQuantity == nQuantity)
+            return line.bands;
+    return {};
 }
 
 void GraphWindow::ShowSourceStatus()

@@ -62,8 +62,8 @@ public:
     QString StatusText() const;
     PlotView* Plot() const { return m_pPlot; }
     QProgressBar* Progress() const { return m_pProgress; }
-    // The shaded ranges; only while exactly one quantity with limits is ticked.
-    const std::vector<Band>& Bands() const { return m_pPlot->Bands(); }
+    // The shaded ranges of a ticked quantity with limits; none for any other.
+    std::vector<Band> Bands(int nQuantity) const;
     // Whether the axes follow the data; a zoom or pan by the user stops it
     // until the zoom is reset.
     bool IsFollowing() const { return m_pPlot->IsFollowing(); }

@@ -5,8 +5,11 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <ctime>
 
 namespace nobrel::history {
 
@@ -30,8 +33,8 @@ void HealthTracker::Update(const TlmSample& sample, const LimitsTable& limits)
 }
 
 HealthPanel::HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, QWidget* parent)
-    : QWidget(parent), m_pHistory(pHistory), m_limits(limits), m_pLink(new QTreeWidget(this)),
-      m_pList(new QTreeWidget(this))
+    : QWidget(parent), m_pHistory(pHistory), m_limits(limits), m_clock([] { return std::int64_t{std::time(nullptr)}; }),
+      m_pLink(new QTreeWidget(this)), m_pAge(new QLabel(this)), m_pList(new QTreeWidget(this))
 {
     m_pLink->setColumnCount(2);
     m_pLink->setHeaderLabels({tr("Link"), QString()});
@@ -55,13 +58,44 @@ HealthPanel::HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, 
         m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(Info(q).label)}));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_pAge->setForegroundRole(QPalette::PlaceholderText);
+    m_pAge->setContentsMargins(4, 2, 4, 2);
+    m_pAge->hide();
     layout->addWidget(m_pLink);
+    layout->addWidget(m_pAge);
     layout->addWidget(m_pList, 1);
     if (m_pHistory) {
         connect(m_pHistory, &TelemetryHistory::Appended, this, &HealthPanel::OnAppended);
         connect(m_pHistory, &TelemetryHistory::Reset, this, &HealthPanel::Rescan);
     }
     Rescan();
+}
+
+void HealthPanel::SetClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    Refresh();
+}
+
+void HealthPanel::Refresh()
+{
+    if (Stale() != m_pAge->isVisible() || (Stale() && m_pAge->text() != AsOf()))
+        ShowAll();
+}
+
+bool HealthPanel::Stale() const
+{
+    return m_heard && m_clock() - *m_heard > kStaleSeconds;
+}
+
+// The time of day alone while it is today's.
+QString HealthPanel::AsOf() const
+{
+    const std::int64_t now = m_clock();
+    QString when = IsoUtc(*m_heard);
+    if (when.left(10) == IsoUtc(now).left(10))
+        when = when.mid(11);
+    return tr("as of %1 (%2 ago)").arg(when, AgeText(now - *m_heard));
 }
 
 void HealthPanel::SetLimits(const LimitsTable& limits)
@@ -135,6 +169,10 @@ void HealthPanel::Rescan()
     if (m_pHistory)
         for (std::size_t i = 0; i < m_pHistory->Samples().Size(); ++i)
             m_tracker.Update(m_pHistory->Samples().At(i), m_limits);
+    if (!m_pHistory || m_pHistory->Samples().Empty())
+        m_heard.reset();
+    else if (!m_heard)
+        m_heard = m_pHistory->Samples().Back().utc; // came before the panel: its own time is all there is
     ShowAll();
 }
 
@@ -143,12 +181,17 @@ void HealthPanel::OnAppended()
     if (m_pHistory->Samples().Empty())
         return;
     m_tracker.Update(m_pHistory->Samples().Back(), m_limits);
+    m_heard = m_clock();
     ShowAll();
 }
 
 void HealthPanel::ShowAll()
 {
     const bool bDark = IsDark(palette()); // the list takes it after the panel
+    const bool bStale = Stale();
+    const QString asOf = bStale ? AsOf() : QString();
+    m_pAge->setText(asOf);
+    m_pAge->setVisible(bStale);
     for (int q = 0; q < kQuantityCount; ++q) {
         const HealthState& state = m_tracker.State(q);
         QTreeWidgetItem* item = m_pList->topLevelItem(q);
@@ -157,8 +200,11 @@ void HealthPanel::ShowAll()
             value += tr(" (suspect)");
         item->setText(kValueColumn, value);
         item->setText(kSinceColumn, state.since ? IsoUtc(*state.since) : QString());
-        const QColor colour = Colour(state.level, bDark);
-        const QColor text = TextColour(state.level, bDark);
+        // A stale value keeps no level colour: it says nothing of now.
+        const QColor colour = bStale ? QColor() : Colour(state.level, bDark);
+        const QColor text =
+            bStale ? palette().color(QPalette::Disabled, QPalette::Text) : TextColour(state.level, bDark);
+        item->setToolTip(kValueColumn, asOf);
         for (int c = 0; c < kColumnCount; ++c) {
             item->setBackground(c, colour.isValid() ? QBrush(colour) : QBrush());
             item->setForeground(c, text.isValid() ? QBrush(text) : QBrush());

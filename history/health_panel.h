@@ -1,7 +1,9 @@
 // The health panel: each quantity's latest value in the colour of its limits
 // (or marked suspect when it lies outside its plausible range), and since
 // when it has had that colour; above them the Link section, rows of a label
-// and a value that its owner gives. Meant for a dock beside the view.
+// and a value that its owner gives. Meant for a dock beside the view. Values
+// that came longer than kStaleSeconds ago are greyed, with the time they are
+// of above them.
 #pragma once
 
 #include "quantity_limits.h"
@@ -11,11 +13,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QLabel;
 class QPalette;
 class QTreeWidget;
 
@@ -40,6 +45,10 @@ private:
 
 class HealthPanel : public QWidget {
 public:
+    // Seconds since 1970-01-01 UTC, now.
+    using Clock = std::function<std::int64_t()>;
+    static constexpr int kStaleSeconds = 30;
+
     // Follows the history as it grows; it must outlive the panel or be deleted
     // as a QObject, which the panel notices.
     HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, QWidget* parent = nullptr);
@@ -51,7 +60,14 @@ public:
     // The Link section: one row per pair, in order; hidden while there are none.
     void SetLinkRows(const std::vector<std::pair<QString, QString>>& rows);
 
+    // The clock that dates arrivals and ages them (the system's by default).
+    void SetClock(Clock clock);
+    // Ages the values anew: once a second while nothing comes.
+    void Refresh();
+
     const HealthState& State(int nQuantity) const { return m_tracker.State(nQuantity); }
+    // "as of 14:02:11Z (3 min ago)" while the values are stale, else hidden.
+    QLabel* AgeLabel() const { return m_pAge; }
     QTreeWidget* List() const { return m_pList; }
     QTreeWidget* LinkList() const { return m_pLink; }
     // The background for a level on a light desktop (bDark false) or a dark
@@ -68,11 +84,16 @@ private:
     void Rescan();
     void OnAppended();
     void ShowAll();
+    bool Stale() const;
+    QString AsOf() const;
 
     QPointer<TelemetryHistory> m_pHistory;
     LimitsTable m_limits;
     HealthTracker m_tracker;
+    Clock m_clock;
+    std::optional<std::int64_t> m_heard; // when the latest sample came, by m_clock
     QTreeWidget* m_pLink;
+    QLabel* m_pAge;
     QTreeWidget* m_pList;
 };
 

@@ -1,5 +1,6 @@
 #include "log_clock.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace nobrel::history {
@@ -102,6 +103,17 @@ QString IsoUtc(std::int64_t utc)
 {
     char text[kIsoUtcMax];
     return QString::fromLatin1(text, FormatIsoUtc(utc, text));
+}
+
+QString AgeText(std::int64_t seconds)
+{
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(std::max<std::int64_t>(seconds, 0));
+    if (seconds < 3600)
+        return QStringLiteral("%1 min").arg(seconds / 60);
+    if (seconds < 2 * 86400)
+        return QStringLiteral("%1 h").arg(seconds / 3600);
+    return QStringLiteral("%1 days").arg(seconds / 86400);
 }
 
 } // namespace nobrel::history

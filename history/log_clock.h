@@ -33,4 +33,7 @@ inline constexpr int kIsoUtcMax = 40;
 int FormatIsoUtc(std::int64_t utc, char* out);
 QString IsoUtc(std::int64_t utc);
 
+// "45 s", "3 min", "5 h", "2 days": how long a number of seconds is, rounded down.
+QString AgeText(std::int64_t seconds);
+
 } // namespace nobrel::history

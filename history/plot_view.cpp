@@ -213,14 +213,6 @@ void PlotView::SetLines(std::vector<Line> lines, std::vector<QString> axisTitles
     update();
 }
 
-void PlotView::SetBands(std::vector<Band> bands)
-{
-    m_bands = std::move(bands);
-    if (m_bFollow)
-        Fit();
-    update();
-}
-
 void PlotView::SamplesChanged()
 {
     if (m_bFollow)
@@ -263,14 +255,14 @@ void PlotView::Fit()
     for (std::size_t i = 0; i < m_values.size(); ++i) {
         double low = spans[i].IsEmpty() ? std::numeric_limits<double>::max() : spans[i].low;
         double high = spans[i].IsEmpty() ? std::numeric_limits<double>::lowest() : spans[i].high;
-        if (i == 0) {
-            for (const Band& band : m_bands)
-                for (double edge : {band.low, band.high})
-                    if (std::abs(edge) < std::numeric_limits<double>::max()) {
-                        low = std::min(low, edge);
-                        high = std::max(high, edge);
-                    }
-        }
+        for (const Line& line : m_lines)
+            if (line.nAxis == i)
+                for (const Band& band : line.bands)
+                    for (double edge : {band.low, band.high})
+                        if (std::abs(edge) < std::numeric_limits<double>::max()) {
+                            low = std::min(low, edge);
+                            high = std::max(high, edge);
+                        }
         m_values[i] = BoundedValueRange(Padded(low, high));
     }
 }
@@ -457,12 +449,7 @@ void PlotView::paintEvent(QPaintEvent*)
 
     const double top = area.top();
     const double bottom = area.top() + area.height();
-    for (const Band& band : m_bands) {
-        const double y0 = std::clamp(YOf(area, 0, band.high), top, bottom);
-        const double y1 = std::clamp(YOf(area, 0, band.low), top, bottom);
-        if (y1 > y0)
-            p.fillRect(QRectF(area.left(), y0, area.width(), y1 - y0), BandColour(band.level));
-    }
+    DrawBands(p, area);
     p.setPen(Blend(0.12));
     for (double t : layout.time.at)
         p.drawLine(QPointF(XOf(area, t), top), QPointF(XOf(area, t), bottom));
@@ -486,6 +473,50 @@ void PlotView::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(m_dragFrom, m_dragTo).normalized());
     }
+}
+
+// Alone, a line's bands take the levels' colours; among others each line's
+// warning and alarm bands take its own colour, faint, edged with a dashed line.
+void PlotView::DrawBands(QPainter& p, const QRect& area) const
+{
+    const double top = area.top();
+    const double bottom = area.top() + area.height();
+    const bool bAlone = m_lines.size() == 1;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        for (const Band& band : m_lines[i].bands) {
+            const double y0 = std::clamp(YOf(area, m_lines[i].nAxis, band.high), top, bottom);
+            const double y1 = std::clamp(YOf(area, m_lines[i].nAxis, band.low), top, bottom);
+            if (y1 <= y0)
+                continue;
+            if (bAlone) {
+                p.fillRect(QRectF(area.left(), y0, area.width(), y1 - y0), BandColour(band.level));
+                continue;
+            }
+            if (band.level == Level::Green)
+                continue;
+            QColor colour = LineColour(i);
+            colour.setAlpha(band.level == Level::Red ? 44 : 24);
+            p.fillRect(QRectF(area.left(), y0, area.width(), y1 - y0), colour);
+            colour.setAlpha(140);
+            p.setPen(QPen(colour, 1, Qt::DashLine));
+            for (double y : {y0, y1})
+                if (y > top && y < bottom)
+                    p.drawLine(QPointF(area.left(), y), QPointF(area.left() + area.width(), y));
+        }
+    }
+}
+
+QColor PlotView::AxisColour(std::size_t nAxis) const
+{
+    std::optional<std::size_t> only;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].nAxis != nAxis)
+            continue;
+        if (only)
+            return palette().color(foregroundRole());
+        only = i;
+    }
+    return only ? LineColour(*only) : palette().color(foregroundRole());
 }
 
 void PlotView::DrawLines(QPainter& p, const QRect& area, const TraceColumns& columns) const
@@ -574,6 +605,7 @@ void PlotView::DrawAxes(QPainter& p, const Layout& l) const
         const bool leftSide = i % 2 == 0;
         const int x = l.axisX[i];
         const int dir = leftSide ? -1 : 1;
+        p.setPen(AxisColour(i));
         p.drawLine(x, area.top(), x, y);
         for (double v : l.values[i].at) {
             const double yy = YOf(area, i, v);

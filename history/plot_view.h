@@ -1,6 +1,8 @@
 // The plot: quantities over a shared UTC time axis, each against the value
 // axis of its unit (the first on the left, the second on the right, further
-// ones outside them), with coloured bands behind the first axis. It draws a
+// ones outside them), an axis of one line drawn in its colour, with each
+// line's limit bands behind it: in the levels' colours while it is alone,
+// faint in its own colour among others. It draws a
 // few points per pixel column, so a repaint costs the same whatever the
 // number of samples. Drag a rectangle or turn the wheel to zoom, drag with
 // the middle button or with Ctrl held or press the arrow keys to pan; the
@@ -27,6 +29,7 @@ public:
         int nQuantity;
         std::size_t nAxis;
         QString name;
+        std::vector<Band> bands; // on its axis, which takes in their finite edges
     };
 
     explicit PlotView(QWidget* parent = nullptr);
@@ -34,8 +37,6 @@ public:
     // The samples are not owned: they must stay valid until replaced (null: none).
     void SetSamples(const SampleColumns* pSamples);
     void SetLines(std::vector<Line> lines, std::vector<QString> axisTitles);
-    // Drawn behind the lines on the first value axis, which takes in their finite edges.
-    void SetBands(std::vector<Band> bands);
     // The samples grew or changed: the axes follow them unless the user zoomed.
     void SamplesChanged();
 
@@ -53,7 +54,9 @@ public:
     std::size_t AxisCount() const { return m_values.size(); }
     Range ValueRange(std::size_t nAxis) const { return m_values.at(nAxis); }
     const std::vector<Line>& Lines() const { return m_lines; }
-    const std::vector<Band>& Bands() const { return m_bands; }
+    const std::vector<QString>& AxisTitles() const { return m_axisTitles; }
+    // Its line's colour for an axis of one line, else the text's.
+    QColor AxisColour(std::size_t nAxis) const;
     QRect PlotArea() const;
     // A ticked quantity's line as drawn at the plot area's width; nothing
     // for a quantity not shown.
@@ -88,6 +91,7 @@ private:
     void UserView(Range time, std::vector<Range> values);
     double XOf(const QRect& area, double t) const;
     double YOf(const QRect& area, std::size_t nAxis, double v) const;
+    void DrawBands(QPainter& p, const QRect& area) const;
     void DrawLines(QPainter& p, const QRect& area, const TraceColumns& columns) const;
     void DrawSuspects(QPainter& p, const QRect& area, const TraceColumns& columns) const;
     void DrawAxes(QPainter& p, const Layout& layout) const;
@@ -96,7 +100,6 @@ private:
     const SampleColumns* m_pSamples = nullptr;
     std::vector<Line> m_lines;
     std::vector<QString> m_axisTitles;
-    std::vector<Band> m_bands;
     Range m_time;
     std::vector<Range> m_values{Range{}};
     bool m_bFollow = true;

@@ -58,8 +58,9 @@ const ControlTemplate kImageRequest[] = {
 const ControlTemplate kUserProfile[] = {
     {IDOK, ControlKind::DefPushButton, "OK", 35, 134, 50, 14, WS_TABSTOP, nullptr},
     {IDCANCEL, ControlKind::PushButton, "Cancel", 93, 134, 50, 14, WS_TABSTOP, nullptr},
-    {IDC_STATIC, ControlKind::Static, "Callsign:", 44, 34, 27, 8, 0, nullptr},
-    {IDC_STATIC, ControlKind::Static, "UTC Offset:", 44, 55, 35, 8, 0, nullptr},
+    // A label's line of text on its field's middle: 3 units below the field's top.
+    {IDC_STATIC, ControlKind::Static, "Callsign:", 44, 31, 27, 8, 0, nullptr},
+    {IDC_STATIC, ControlKind::Static, "UTC Offset:", 44, 52, 35, 8, 0, nullptr},
     {IDC_STATIC, ControlKind::GroupBox, nullptr, 13, 14, 160, 61, 0, nullptr},
     {IDC_CALLSIGN, ControlKind::Edit, nullptr, 83, 28, 55, 14, kEdit, nullptr},
     {IDC_UTC_OFFSET, ControlKind::Edit, nullptr, 83, 49, 55, 14, kEdit, nullptr},

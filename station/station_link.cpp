@@ -2,6 +2,7 @@
 
 #include "serial.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +17,18 @@ std::string UtcClock(const CTime& time)
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &utc);
     return text;
+}
+
+// "45 s", "3 min", "5 h", "2 days": rounded down, so that the pane does not flicker.
+std::string AgeText(std::time_t seconds)
+{
+    if (seconds < 60)
+        return std::to_string(std::max<std::time_t>(seconds, 0)) + " s";
+    if (seconds < 3600)
+        return std::to_string(seconds / 60) + " min";
+    if (seconds < 2 * 86400)
+        return std::to_string(seconds / 3600) + " h";
+    return std::to_string(seconds / 86400) + " days";
 }
 
 LinkState StateOf(DWORD dwError)
@@ -175,9 +188,15 @@ std::string CStationLink::StateText() const
 std::string CStationLink::PaneText() const
 {
     const std::string name = m_strShortName.empty() ? std::string("no port") : m_strShortName;
+    const std::time_t now = CTime::GetCurrentTime().GetTime();
     switch (m_state) {
-    case LINK_OPEN:
-        return name;
+    case LINK_OPEN: {
+        // Open but silent: what the window shows is that old.
+        const std::time_t heard = std::max(m_timeLastFrame.load(std::memory_order_relaxed), m_timeSince.GetTime());
+        if (now - heard <= kQuietSeconds)
+            return name;
+        return name + " quiet for " + AgeText(now - heard);
+    }
     case LINK_BUSY:
         return name + " busy";
     case LINK_NO_PERMISSION:
@@ -185,7 +204,7 @@ std::string CStationLink::PaneText() const
     case LINK_WAITING:
         break;
     }
-    return name + " no line";
+    return name + " no line for " + AgeText(now - m_timeSince.GetTime());
 }
 
 void CStationLink::Tell(const std::string& strText) const

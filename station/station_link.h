@@ -33,6 +33,8 @@ struct LinkCounts {
 };
 
 constexpr int kDefaultReconnectSeconds = 2;
+// Values older than this are no longer live.
+constexpr int kQuietSeconds = 30;
 
 class CStationLink {
 public:
@@ -75,7 +77,9 @@ public:
     const std::string& Why() const { return m_strWhy; }
     // "open", "waiting for the device since 03:14:05 UTC", "busy", "no permission".
     std::string StateText() const;
-    // The status pane: "ttyUSB0", or "ttyUSB0 no line" and the like.
+    // The status pane: "ttyUSB0"; "ttyUSB0 quiet for 3 min" once it is open
+    // but nothing came for longer than kQuietSeconds; "ttyUSB0 no line for
+    // 45 s", "ttyUSB0 busy" and the like while it is not open.
     std::string PaneText() const;
 
     int m_nReconnectSeconds = kDefaultReconnectSeconds; // 0: never

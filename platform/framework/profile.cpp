@@ -1,11 +1,15 @@
 #include "profile.h"
 
+#include <QByteArrayList>
 #include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <sys/stat.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +31,48 @@ bool UsableFile(const CString& strPath)
 {
     struct stat info {};
     return ::stat(strPath, &info) != 0 || S_ISREG(info.st_mode);
+}
+
+// A value QSettings would decode from a binary stream, possibly escaped.
+bool BinaryValue(const QByteArray& line)
+{
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith('[') || trimmed.startsWith(';') || trimmed.startsWith('#'))
+        return false;
+    const QByteArray value = trimmed.mid(trimmed.indexOf('=') + 1);
+    // "@@" is a written "@": "@@Variant(" is text.
+    for (const char* tag : {"@Variant(", "@DateTime("})
+        for (qsizetype i = value.indexOf(tag); i >= 0; i = value.indexOf(tag, i + 1))
+            if (i == 0 || value[i - 1] != '@')
+                return true;
+    for (qsizetype i = value.indexOf('\\'); i >= 0 && i + 1 < value.size(); i = value.indexOf('\\', i + 2))
+        if (value[i + 1] == 'x' || value[i + 1] == 'X' || (value[i + 1] >= '0' && value[i + 1] <= '7'))
+            return true;
+    return false;
+}
+
+// The file without its binary values, replaced whole; each line left out is told.
+void LeaveOutBinaryValues(const CString& strPath)
+{
+    QFile file(QFile::decodeName(strPath.str().c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArrayList lines = file.readAll().split('\n');
+    file.close();
+    QByteArrayList kept;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!BinaryValue(lines[i])) {
+            kept.push_back(lines[i]);
+            continue;
+        }
+        std::fprintf(stderr, "nobrel: %s: line %lld holds a binary value, which is not read; it is left out\n",
+                     static_cast<LPCSTR>(strPath), static_cast<long long>(i + 1));
+    }
+    if (kept.size() == lines.size())
+        return;
+    QSaveFile out(file.fileName());
+    if (out.open(QIODevice::WriteOnly) && out.write(kept.join('\n')) >= 0)
+        out.commit();
 }
 
 } // namespace
@@ -72,6 +118,17 @@ QSettings* CProfileStore::Synced()
         m_pSettings.reset();
         m_bRefused = TRUE;
         return nullptr;
+    }
+    // Looked through again whenever it changed, as by a hand edit.
+    struct stat info {};
+    if (::stat(m_strFile, &info) == 0 &&
+        (info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec != m_nCheckedTime ||
+         info.st_size != m_nCheckedSize)) {
+        LeaveOutBinaryValues(m_strFile);
+        if (::stat(m_strFile, &info) == 0) {
+            m_nCheckedTime = info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec;
+            m_nCheckedSize = info.st_size;
+        }
     }
     if (!m_pSettings)
         m_pSettings = std::make_unique<QSettings>(QFile::decodeName(m_strFile.str().c_str()), QSettings::IniFormat);

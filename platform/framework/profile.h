@@ -8,7 +8,11 @@
 // Where the file should be, only a regular file (or none yet) is used: a FIFO
 // would hold the reader, a device or a folder is no settings file. Anything
 // else there is refused, seen before each access: reads give the default,
-// writes are dropped, and it is never written over.
+// writes are dropped, and it is never written over. A hand-written binary
+// value ("@Variant(...)", "@DateTime(...)", or one spelt with \x or octal
+// escapes) would have QSettings trust counts read from it, a few bytes asking
+// for gigabytes: its line is left out of the file, and said so on standard
+// error, before QSettings reads it. The station writes no such value.
 #pragma once
 
 #include "text.h"
@@ -51,6 +55,8 @@ private:
     CString m_strKey;
     CString m_strFile;
     BOOL m_bRefused = FALSE;
+    long long m_nCheckedTime = -1; // the file's change time and size when last looked through
+    long long m_nCheckedSize = -1;
     CString m_strApp = "Nobrel";
     std::unique_ptr<QSettings> m_pSettings;
 };

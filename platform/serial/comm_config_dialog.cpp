@@ -2,9 +2,13 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nobrel::platform {
 namespace {
@@ -17,6 +21,20 @@ QComboBox* Choice(QWidget* parent, const std::vector<std::pair<QString, int>>& i
     for (const auto& [text, value] : items)
         pCombo->addItem(text, value);
     return pCombo;
+}
+
+// Wide enough for the title beside the title bar's icon and buttons, so that
+// a long device path is not cut in the middle: the window manager's caption
+// font is not known here, so room for one a quarter wider than the dialog's
+// in bold; within the screen.
+int TitleWidth(const QDialog& dialog)
+{
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int width = metrics.horizontalAdvance(dialog.windowTitle()) * 5 / 4 + 8 * metrics.height();
+    const QScreen* screen = dialog.screen();
+    return screen ? std::min(width, screen->availableGeometry().width() * 9 / 10) : width;
 }
 
 void Select(QComboBox* pCombo, int value)
@@ -62,6 +80,7 @@ CommConfigForm::CommConfigForm(const QString& portName, const DCB& dcb, QWidget*
     pLayout->addLayout(pForm);
     pLayout->addWidget(pButtons);
     SetChoices(ChoicesFromDcb(dcb));
+    setMinimumWidth(TitleWidth(*this));
 }
 
 PortChoices CommConfigForm::Choices() const

@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMainWindow>
+#include <QTreeWidget>
 
 using namespace nobrel::test;
 
@@ -38,6 +40,53 @@ TEST_F(History, HealthPanelIsHiddenUntilShownAndItsVisibilityIsRemembered)
     Frame()->ExecuteCommand(ID_VIEW_HEALTH);
     EXPECT_FALSE(HealthDock()->isVisible());
     EXPECT_EQ(AfxGetApp()->GetProfileInt("Window", "HealthVisible", 1), 0u);
+}
+
+// The clock stands still between the steps, moved by hand; the test ticks
+// the view and the frame's look at the line itself.
+TEST_F(History, OldValuesAreGreyedAndDatedAndThePaneSaysTheLineIsQuiet)
+{
+    using nobrel::history::kMainVoltage;
+    constexpr std::time_t kHeard = 2'000'000'000; // 2033-05-18T03:33:20Z
+    View()->KillTimer(1);
+    nobrel::platform::SetTestClock(kHeard, 0.0);
+    SendTelemetry({phtsim::MainVoltageFrame(7421)});
+    View()->OnTimer(1);
+    nobrel::history::HealthPanel* pHealth = Frame()->m_pHistoryPanes->Health();
+    const QTreeWidgetItem* pItem = pHealth->List()->topLevelItem(kMainVoltage);
+    CStatusBar& bar = Frame()->m_wndStatusBar;
+    auto pane = [&] { return bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_LINK)).str(); };
+    const QColor green = nobrel::history::HealthPanel::Colour(nobrel::history::Level::Green);
+    const struct {
+        std::time_t after;
+        const char* asOf; // empty: live
+        const char* quiet;
+    } steps[] = {{30, "", ""},
+                 {31, "as of 03:33:20Z (31 s ago)", " quiet for 31 s"},
+                 {185, "as of 03:33:20Z (3 min ago)", " quiet for 3 min"},
+                 {86400, "as of 2033-05-18T03:33:20Z (24 h ago)", " quiet for 24 h"}};
+    for (const auto& step : steps) {
+        nobrel::platform::SetTestClock(kHeard + step.after, 0.0);
+        Frame()->OnTimer(1);
+        const bool bStale = *step.asOf != '\0';
+        EXPECT_EQ(pHealth->AgeLabel()->isVisibleTo(pHealth), bStale) << step.after;
+        EXPECT_EQ(pHealth->AgeLabel()->text().toStdString(), step.asOf);
+        EXPECT_EQ(pItem->toolTip(1).toStdString(), step.asOf);
+        EXPECT_EQ(pItem->text(1), "7421 mV");
+        EXPECT_EQ(pItem->background(1).color() == green, !bStale) << step.after;
+        EXPECT_EQ(pItem->foreground(1).color() == pHealth->palette().color(QPalette::Disabled, QPalette::Text), bStale)
+            << step.after;
+        EXPECT_EQ(pane(), Inside(*Doc()).m_link.ShortName() + step.quiet);
+    }
+
+    SendTelemetry({phtsim::MainVoltageFrame(7422)}); // news again: live at once
+    View()->OnTimer(1);
+    EXPECT_FALSE(pHealth->AgeLabel()->isVisibleTo(pHealth));
+    EXPECT_EQ(pItem->background(1).color(), green);
+    Frame()->OnTimer(1);
+    EXPECT_EQ(pane(), Inside(*Doc()).m_link.ShortName());
+    nobrel::platform::ResetClock();
+    View()->SetTimer(1, 1000, nullptr);
 }
 
 TEST_F(History, GraphsOpenOnTheUpdatesOfThisRun)

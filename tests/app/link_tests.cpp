@@ -83,7 +83,8 @@ TEST_F(WindowLink, AReplugIsToldOnceShownInThePaneAndLoggedAgainWithinThreeSecon
     EXPECT_EQ(PaneTip(), m_line.Path() + ": open");
 
     m_line.Pull();
-    ASSERT_TRUE(PumpUntil([&] { return Pane() == first + " no line" && m_boxes.Count() == 1; }, 3s)) << Pane();
+    ASSERT_TRUE(PumpUntil([&] { return Pane().rfind(first + " no line for ", 0) == 0 && m_boxes.Count() == 1; }, 3s))
+        << Pane();
     ASSERT_TRUE(PumpUntil([&] { return PaneTip().find("(no such device)") != std::string::npos; }, 3s)) << PaneTip();
     EXPECT_EQ(PaneTip().rfind(m_line.Path() + ": waiting for the device since ", 0), 0u) << PaneTip();
 
@@ -140,7 +141,8 @@ TEST_F(AppTest, EachCounterCountsAKnownStream)
 
     // The headless status line and the Health panel's rows tell the same.
     const std::string line = nobrel::app::StatusLine(nobrel::app::StatusFields(&Doc()->Core(), theApp.m_sharing));
-    EXPECT_NE(line.find(" " + std::to_string(after.n[LINK_TELEMETRY]) + " frames, "), std::string::npos) << line;
+    const std::string frames = std::to_string(after.n[LINK_TELEMETRY]); // named: GCC 12 warns of `" " + temporary`
+    EXPECT_NE(line.find(" " + frames + " frames, "), std::string::npos) << line;
     EXPECT_NE(line.find(", line " + Inside(*Doc()).m_link.ShortName() + " open, " +
                         std::to_string(after.n[LINK_UPTIME]) + " uptime frames, " +
                         std::to_string(after.n[LINK_STRAY]) + " stray bytes, "),

@@ -5,6 +5,7 @@
 #include "user_profile_dlg.h"
 
 #include <QDialog>
+#include <QLabel>
 
 using namespace nobrel::test;
 
@@ -66,6 +67,30 @@ TEST_F(Profile, OkWritesBothAndTheOffsetComesBackSigned)
     EXPECT_EQ(static_cast<int>(AfxGetApp()->GetProfileInt("User", "UTCOffset", 0)), -5);
     DialogAnswers answers([](CDialog& dlg) {
         EXPECT_EQ(Text(dlg, IDC_UTC_OFFSET), "-5");
+        nobrel::platform::ClickButton(dlg, IDCANCEL);
+        return INT_PTR{IDCANCEL};
+    });
+    Frame()->ExecuteCommand(ID_EDIT_USERPROFILE);
+}
+
+// Each label's line of text sits on the middle of its field, give or take a pixel.
+TEST_F(Profile, LabelsAreInLineWithTheirFields)
+{
+    DialogAnswers answers([](CDialog& dlg) {
+        QWidget* pDialog = dlg.GetWidget();
+        for (const auto& [label, nField] : {std::pair{"Callsign:", IDC_CALLSIGN}, {"UTC Offset:", IDC_UTC_OFFSET}}) {
+            const QLabel* pLabel = nullptr;
+            for (const QLabel* p : pDialog->findChildren<QLabel*>())
+                if (p->text() == QLatin1String(label))
+                    pLabel = p;
+            const QWidget* pField = dlg.GetDlgItem(nField)->GetWidget();
+            EXPECT_TRUE(pLabel && pField) << label;
+            if (!pLabel || !pField)
+                continue;
+            const int textMiddle = pLabel->geometry().top() + pLabel->fontMetrics().height() / 2;
+            EXPECT_LE(std::abs(textMiddle - pField->geometry().center().y()), 1) << label;
+            EXPECT_LT(pLabel->geometry().right(), pField->geometry().left()) << label;
+        }
         nobrel::platform::ClickButton(dlg, IDCANCEL);
         return INT_PTR{IDCANCEL};
     });

@@ -11,12 +11,16 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <set>
@@ -441,6 +445,67 @@ TEST_F(Window, PrintPreviewDoesNotSwallowAHandoff)
     EXPECT_EQ(Inside(*Doc()).m_bFramePending, 0);
 }
 
+// The guide's contents list takes the reader to each section, Ctrl+F finds a
+// text and goes round the end, and code blocks stand on a shade with room after them.
+TEST_F(Window, HelpHasContentsAFindFieldAndShadedCode)
+{
+    Frame()->ExecuteCommand(ID_HELP_GUIDE);
+    nobrel::app::HelpWindow* pHelp = Frame()->m_pHelp.get();
+    ASSERT_NE(pHelp, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pHelp));
+    QTextBrowser* pBrowser = pHelp->Browser();
+    QTreeWidget* pContents = pHelp->Contents();
+    QStringList sections;
+    for (const QString& line : nobrel::app::GuideText().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("## ")))
+            sections << line.mid(3);
+    ASSERT_EQ(pContents->topLevelItemCount(), sections.size());
+    for (int i = 0; i < sections.size(); ++i)
+        EXPECT_EQ(pContents->topLevelItem(i)->text(0), sections[i]);
+    QTreeWidgetItem* pLine = nullptr; // a subsection, well inside the text
+    for (int i = 0; i < pContents->topLevelItemCount(); ++i)
+        for (int k = 0; k < pContents->topLevelItem(i)->childCount(); ++k)
+            if (pContents->topLevelItem(i)->child(k)->text(0).startsWith(QLatin1String("The line:")))
+                pLine = pContents->topLevelItem(i)->child(k);
+    ASSERT_NE(pLine, nullptr);
+    const QRect at = pContents->visualItemRect(pLine);
+    pContents->scrollToItem(pLine);
+    QTest::mouseClick(pContents->viewport(), Qt::LeftButton, {}, pContents->visualItemRect(pLine).center());
+    EXPECT_FALSE(at.isEmpty());
+    EXPECT_GT(pBrowser->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(pBrowser->cursorForPosition(QPoint(4, 4)).block().text(), pLine->text(0));
+
+    QTest::keyClick(pHelp, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(pHelp->FindField()->hasFocus());
+    QTest::keyClicks(pHelp->FindField(), "ReconnectSeconds");
+    QTest::keyClick(pHelp->FindField(), Qt::Key_Return);
+    const int first = pBrowser->textCursor().position();
+    EXPECT_EQ(pBrowser->textCursor().selectedText(), "ReconnectSeconds");
+    QTest::keyClick(pHelp->FindField(), Qt::Key_Return);
+    EXPECT_EQ(pBrowser->textCursor().selectedText(), "ReconnectSeconds");
+    EXPECT_NE(pBrowser->textCursor().position(), first);
+    const int middle = pBrowser->viewport()->height() / 2; // where a match is shown, as far as the text allows
+    EXPECT_LE(std::abs(pBrowser->cursorRect().center().y() - middle), pBrowser->fontMetrics().height()) << middle;
+    EXPECT_TRUE(pHelp->Find(QStringLiteral("reminds you to fill"))); // before the cursor: found round the end
+    EXPECT_LT(pBrowser->textCursor().position(), first);
+    pHelp->FindField()->setText(QStringLiteral("no such words anywhere"));
+    QTest::keyClick(pHelp->FindField(), Qt::Key_Return);
+    EXPECT_EQ(pHelp->statusBar()->currentMessage(), "\"no such words anywhere\" is not in the guide");
+
+    // The [Link] example: shaded, and apart from the paragraph after it.
+    const QTextBlock code = pBrowser->document()->find(QStringLiteral("ReconnectSeconds=2")).block();
+    ASSERT_TRUE(code.isValid());
+    const QColor base = pBrowser->palette().color(QPalette::Base);
+    EXPECT_EQ(code.blockFormat().background().style(), Qt::SolidPattern);
+    EXPECT_NE(code.blockFormat().background().color(), base);
+    EXPECT_GT(code.blockFormat().bottomMargin(), 0);
+    EXPECT_EQ(code.previous().blockFormat().background().color(), code.blockFormat().background().color());
+    EXPECT_EQ(code.previous().blockFormat().bottomMargin(), 0); // one shade for the whole block
+    EXPECT_EQ(code.next().blockFormat().background().style(), Qt::NoBrush);
+    pHelp->close();
+    Frame()->m_pHelp.reset(); // the next test opens it anew, at the beginning
+}
+
 // Help > Nobrel Help opens the user's guide, every section of it, and F1 the same window again.
 TEST_F(Window, HelpShowsTheWholeGuide)
 {
@@ -459,6 +524,7 @@ TEST_F(Window, HelpShowsTheWholeGuide)
                 << line.toStdString();
         }
     EXPECT_GE(headings, 8);
+    EXPECT_FALSE(guide.contains(QLatin1String("build/"))) << "the developers' tools are README's";
     EXPECT_EQ(pHelp->Browser()->verticalScrollBar()->value(), 0); // at the beginning
     pHelp->close();
     Frame()->ExecuteCommand(ID_HELP_GUIDE);

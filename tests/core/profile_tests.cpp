@@ -34,6 +34,11 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
+    std::string ReadFile() const
+    {
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
     QString m_file;
 };
 
@@ -74,6 +79,37 @@ TEST_F(ProfileStore, HandEditedValuesReadSafely)
     EXPECT_EQ(store.GetProfileInt("Communications", "ByteSize", 8), 264u);
     EXPECT_EQ(store.GetProfileInt("Communications", "XonLim", 1), 1u);
     EXPECT_EQ(store.GetProfileString("Communications", "Port", "NONE"), "COM1, COM2");
+}
+
+// Binary values written by hand (QSettings would trust the counts in them and
+// ask for gigabytes) are left out of the file before it is read or written;
+// everything else in it stays.
+TEST_F(ProfileStore, HandWrittenBinaryValuesAreLeftOutOfTheFile)
+{
+    // Found by the fuzzer: these eleven bytes made QSettings ask for 22 GB.
+    WriteFile("[Communications]\nPort=/dev/ttyUSB0\nXonChar=@Variant(\\0\\0\\0\\v7f\x0b)\n"
+              "ErrorChar=\"\\x40Variant(\\0\\0\\0\\v7f\\x0b)\"\nEofChar=@DateTime(\\0\\0\\0\\x10\\0)\n"
+              "XoffChar=19\n[User]\nCallSign=\"DL1ABC, portable\"\nName=@@Variant(text)\n");
+    CProfileStore store;
+    store.SetRegistryKey("TAVRIK-1");
+    EXPECT_EQ(store.GetProfileInt("Communications", "XonChar", 17), 17u);
+    EXPECT_EQ(store.GetProfileInt("Communications", "ErrorChar", 0), 0u);
+    EXPECT_EQ(store.GetProfileInt("Communications", "EofChar", 0), 0u);
+    EXPECT_EQ(store.GetProfileInt("Communications", "XoffChar", 0), 19u);
+    EXPECT_EQ(store.GetProfileString("Communications", "Port", "NONE"), "/dev/ttyUSB0");
+    EXPECT_EQ(store.GetProfileString("User", "CallSign", ""), "DL1ABC, portable");
+    EXPECT_EQ(store.GetProfileString("User", "Name", ""), "@Variant(text)"); // a written "@", as QSettings writes it
+    EXPECT_EQ(ReadFile(), "[Communications]\nPort=/dev/ttyUSB0\nXoffChar=19\n[User]\nCallSign=\"DL1ABC, portable\"\n"
+                          "Name=@@Variant(text)\n");
+
+    // An edit while the store is open is looked through too, and a write keeps the rest.
+    WriteFile("[Communications]\nPort=/dev/ttyUSB1\nXonChar=@Variant(\\0\\0\\0\\v7f\x0b)\n");
+    EXPECT_EQ(store.GetProfileString("Communications", "Port", "NONE"), "/dev/ttyUSB1");
+    EXPECT_TRUE(store.WriteProfileInt("Communications", "XoffChar", 19));
+    const std::string text = ReadFile();
+    EXPECT_EQ(text.find("Variant("), std::string::npos) << text;
+    EXPECT_NE(text.find("Port=/dev/ttyUSB1"), std::string::npos) << text;
+    EXPECT_NE(text.find("XoffChar=19"), std::string::npos) << text;
 }
 
 namespace {

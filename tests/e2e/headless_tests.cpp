@@ -213,6 +213,20 @@ TEST_F(Headless, RunsWithNoDisplayAndNoWindowPlatform)
     EXPECT_EQ(m_nobrel.Err().find("nobrel-no-such-platform"), std::string::npos) << m_nobrel.Err();
 }
 
+TEST_F(Headless, WithoutADisplayTheWindowedStationSaysHowToRunInOneSentence)
+{
+    m_home.WriteSettings(m_pht.SlavePath());
+    const std::string before = ReadText(m_home.SettingsPath());
+    m_nobrel.StartNobrel(m_home, {});
+    ASSERT_TRUE(m_nobrel.WaitForExit());
+    EXPECT_EQ(m_nobrel.ExitCode(), 1);
+    EXPECT_EQ(m_nobrel.Err(), "nobrel: there is no display for the window (DISPLAY is not set): run it in a desktop "
+                              "session or under Xvfb (xvfb-run -a nobrel), or run the station without a window: "
+                              "nobrel --headless\n");
+    EXPECT_EQ(ReadText(m_home.SettingsPath()), before);
+    EXPECT_FALSE(std::filesystem::exists(m_home.Path("Default.tlm")));
+}
+
 TEST_F(Headless, AMistakenCommandLineEndsItBeforeAnythingOpensWithTheUsage)
 {
     const std::string fifo = m_home.Path("fifo.tlm");

@@ -8,10 +8,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -97,7 +99,6 @@ TEST_F(GraphWindowTest, ShowsTheTickedQuantitiesOfAnOpenedLog)
     EXPECT_EQ(Values(w, kBattery1Temp), (std::vector<double>{-10, -9, -8, -7, -6}));
     // 10:04 local with offset 6 is 16:04 UTC, on one time axis for both.
     EXPECT_EQ(voltage[4].x(), Utc(16, 4));
-    EXPECT_TRUE(w.Bands().empty());
 
     // One time axis taking in every point; a value axis per unit, each taking in its points.
     const Range time = w.Plot()->TimeRange();
@@ -108,10 +109,10 @@ TEST_F(GraphWindowTest, ShowsTheTickedQuantitiesOfAnOpenedLog)
     const Range degrees = w.Plot()->ValueRange(1);
     EXPECT_LE(volts.low, 7400);
     EXPECT_GE(volts.high, 7404);
-    EXPECT_GT(volts.low, 7000);
+    EXPECT_GT(volts.low, 1000); // not the degrees
     EXPECT_LE(degrees.low, -10);
     EXPECT_GE(degrees.high, -6);
-    EXPECT_LT(degrees.high, 0);
+    EXPECT_LT(degrees.high, 1000); // nor the volts
 
     w.SetTicked(kBattery2Temp, true);
     EXPECT_EQ(w.Plot()->AxisCount(), 2u);
@@ -171,10 +172,11 @@ TEST_F(GraphWindowTest, OneQuantityShowsItsRangesShaded)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(w.OpenLog(WriteLog()));
     ASSERT_TRUE(WaitForJob(w));
-    ASSERT_EQ(w.Bands().size(), 5u); // red, amber, green, amber, red
-    EXPECT_EQ(w.Bands()[2].low, 7000);
-    EXPECT_EQ(w.Bands()[2].high, 8300);
-    EXPECT_EQ(w.Bands()[2].level, Level::Green);
+    const std::vector<Band> bands = w.Bands(kMainVoltage);
+    ASSERT_EQ(bands.size(), 5u); // red, amber, green, amber, red
+    EXPECT_EQ(bands[2].low, 7000);
+    EXPECT_EQ(bands[2].high, 8300);
+    EXPECT_EQ(bands[2].level, Level::Green);
     // The axis shows the alarm bounds with the data.
     const Range volts = w.Plot()->ValueRange(0);
     EXPECT_LT(volts.low, 6600);
@@ -191,7 +193,82 @@ TEST_F(GraphWindowTest, OneQuantityShowsItsRangesShaded)
 
     w.SetTicked(kMainVoltage, false);
     w.SetTicked(kPanelState, true); // no limits: nothing to shade
-    EXPECT_TRUE(w.Bands().empty());
+    EXPECT_TRUE(w.Bands(kPanelState).empty());
+    EXPECT_TRUE(w.Bands(kMainVoltage).empty()); // not ticked
+}
+
+// Among several lines each keeps its bands, faint in its own colour, on its
+// own axis, which is drawn in its colour and named by its unit (or, without
+// one, by its quantities).
+TEST_F(GraphWindowTest, SeveralQuantitiesKeepTheirBandsAndColourTheirAxes)
+{
+    GraphWindow w(&m_live, DefaultLimits());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.OpenLog(WriteLog()));
+    ASSERT_TRUE(WaitForJob(w));
+    w.SetTicked(kMinusY, true);
+    w.SetTicked(kBattery1Temp, true);
+    EXPECT_EQ(w.Plot()->AxisTitles(), (std::vector<QString>{"mV", "-Y", QString::fromUtf8("\u00b0C")}));
+    EXPECT_EQ(w.Bands(kMainVoltage).size(), 5u);
+    ASSERT_FALSE(w.Bands(kBattery1Temp).empty());
+    EXPECT_TRUE(w.Bands(kMinusY).empty());
+    for (const Band& band : w.Bands(kBattery1Temp))
+        for (double edge : {band.low, band.high})
+            if (std::isfinite(edge) && std::abs(edge) < 1e300) {
+                EXPECT_LE(w.Plot()->ValueRange(2).low, edge);
+                EXPECT_GE(w.Plot()->ValueRange(2).high, edge);
+            }
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(w.Plot()->AxisColour(i), PlotView::LineColour(i)) << i;
+
+    // Above the voltage's alarm bound: its own blue now, faint, where alone it was red.
+    w.SetTicked(kBattery1Temp, false);
+    const Range volts = w.Plot()->ValueRange(0);
+    const QImage plot = w.Plot()->grab().toImage();
+    const QRect area = w.Plot()->PlotArea();
+    const int y = area.top() + static_cast<int>((volts.high - 8550) / volts.Span() * area.height());
+    const QColor shade = plot.pixelColor(area.left() + 3, y);
+    EXPECT_GT(shade.blue(), shade.red()) << shade.name().toStdString();
+    EXPECT_LT(shade.blue() - shade.red(), 80) << shade.name().toStdString(); // faint
+    const QColor axis = plot.pixelColor(area.left(), area.center().y());
+    EXPECT_EQ(axis, PlotView::LineColour(0)) << axis.name().toStdString();
+
+    w.SetTicked(kMinusX, true); // a second line without a unit shares the axis and its title
+    EXPECT_EQ(w.Plot()->AxisTitles()[1], "-X, -Y");
+    EXPECT_EQ(w.Plot()->AxisColour(1), w.Plot()->palette().color(QPalette::Text));
+}
+
+// On a dark palette each box stands out from the list's base, ticked or not,
+// and a ticked one shows more of the text colour than an empty one.
+TEST_F(GraphWindowTest, CheckBoxesFollowADarkPalette)
+{
+    GraphWindow w(&m_live, DefaultLimits());
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x23, 0x26, 0x29));
+    dark.setColor(QPalette::Base, QColor(0x1b, 0x1d, 0x20));
+    dark.setColor(QPalette::Button, QColor(0x23, 0x26, 0x29));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xe6, 0xe6, 0xe6));
+    w.setPalette(dark);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* list = w.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const QImage shot = list->viewport()->grab().toImage();
+    const double scale = shot.devicePixelRatio();
+    auto lightPixels = [&](int q) {
+        const QRect row = list->visualItemRect(list->item(q));
+        int n = 0;
+        for (int y = static_cast<int>(row.top() * scale); y < static_cast<int>((row.bottom() + 1) * scale); ++y)
+            for (int x = 0; x < static_cast<int>((row.left() + row.height() + 4) * scale); ++x)
+                n += shot.pixelColor(x, y).lightness() > 150 ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(list->item(kMainVoltage)->checkState(), Qt::Checked);
+    const int empty = lightPixels(kMainCurrent);
+    EXPECT_GT(empty, 12);                            // the box's edges
+    EXPECT_GT(lightPixels(kMainVoltage), empty + 4); // and the tick
 }
 
 TEST_F(GraphWindowTest, LiveSamplesArrivePastTheCapAndAreKeptApartFromAFile)

@@ -3,6 +3,8 @@
 #include "log_clock.h"
 #include "log_fixture.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QPalette>
 #include <QTreeWidget>
 
@@ -79,6 +81,7 @@ TEST_F(HealthPanelTest, NewLimitsRecolourFromTheSamplesHeld)
     Append(7421, 20);
     Append(7500, 20);
     HealthPanel panel(&m_history, DefaultLimits());
+    panel.SetClock([] { return kStart + 61; }); // just after the samples: live
     EXPECT_EQ(Text(panel, kMainVoltage, 2), Since(0));
 
     LimitsTable limits = DefaultLimits();
@@ -197,4 +200,22 @@ TEST_F(HealthPanelTest, ADarkPaletteTakesTheDarkColoursAndBackAgain)
     EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Red, true));
     panel.setPalette(QPalette());
     EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Red, false));
+}
+
+// The style sheet that ships for a dark look makes the panel take its dark colours.
+TEST_F(HealthPanelTest, TheShippedDarkStyleSheetGivesTheDarkLook)
+{
+    QFile qss(QStringLiteral(NOBREL_DARK_QSS));
+    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    {
+        HealthPanel panel(&m_history, DefaultLimits());
+        Append(7421, 20);
+        panel.ensurePolished();
+        panel.List()->ensurePolished();
+        EXPECT_TRUE(HealthPanel::IsDark(panel.palette()));
+        EXPECT_TRUE(HealthPanel::IsDark(panel.List()->palette()));
+        EXPECT_EQ(Background(panel, kMainVoltage), HealthPanel::Colour(Level::Green, true));
+    }
+    qApp->setStyleSheet(QString());
 }

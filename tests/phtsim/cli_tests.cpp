@@ -241,11 +241,15 @@ TEST(PhtsimProgram, ReplugDropsTheLineAndBringsItBackAtTheLinkAsAnotherDevice)
 
 TEST(PhtsimProgram, ExplainsEveryOptionAndRefusesBadOnes)
 {
+    Program version({"--version"});
+    EXPECT_EQ(version.Wait(), 0);
+    EXPECT_EQ(version.Output(), PHTSIM_VERSION "\n");
+
     Program help({"--help"});
     EXPECT_EQ(help.Wait(), 0);
     const std::string text = help.Output();
     for (const char* option :
-         {"--link", "--rate", "--noise", "--images", "--seed", "--line-rate", "--replug", "--away", "--help"})
+         {"--link", "--rate", "--noise", "--images", "--seed", "--line-rate", "--replug", "--away", "--version", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 
     for (const std::vector<std::string>& bad :
@@ -254,6 +258,7 @@ TEST(PhtsimProgram, ExplainsEveryOptionAndRefusesBadOnes)
                                                {"--rate", "fast"},
                                                {"--seed"},
                                                {"--bogus"},
+                                               {"--version=1"},
                                                {"--replug", "5"},
                                                {"--replug", "0", "--link", "/tmp/x"},
                                                {"--away", "1"},

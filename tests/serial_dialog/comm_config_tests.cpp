@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include <cstring>
 
@@ -95,6 +96,23 @@ TEST(CommConfig, DialogOpensOnTheSettingsItIsGivenAndRestoresDefaults)
     CommConfigForm other("/dev/ttyUSB0", odd);
     EXPECT_EQ(other.m_pBaud->currentText(), "31250");
     EXPECT_EQ(other.windowTitle(), "/dev/ttyUSB0 Properties");
+}
+
+// A long device path: the title fits beside the title bar's buttons, within the screen.
+TEST(CommConfig, TheTitleOfALongPortNameIsNotCut)
+{
+    QApplication app(g_argc, g_argv);
+    const DCB dcb = Settings(38400, 8, NOPARITY, ONESTOPBIT);
+    CommConfigForm form("/dev/serial/by-id/usb-PHT_Serial_Adapter_A10KZP3X-if00-port0", dcb);
+    form.show();
+    QFont bold = form.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    EXPECT_GE(form.width(), metrics.horizontalAdvance(form.windowTitle()) * 5 / 4 + 6 * metrics.height());
+
+    CommConfigForm huge(QString(2000, QLatin1Char('x')), dcb);
+    huge.show();
+    EXPECT_LE(huge.width(), huge.screen()->availableGeometry().width());
 }
 
 TEST(CommConfig, CommConfigDialogReturnsTheChoiceOnlyWhenConfirmed)

@@ -69,7 +69,8 @@ TEST_F(Link, AReplugGivesOneBoxAndTheLineComesBackUnderTheSameName)
     char clock[16];
     std::strftime(clock, sizeof clock, "%H:%M:%S", std::gmtime(&since));
     EXPECT_EQ(Inside(*m_pDoc).m_link.StateText(), std::string("waiting for the device since ") + clock + " UTC");
-    EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText(), first + " no line");
+    EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText().rfind(first + " no line for ", 0), 0u)
+        << Inside(*m_pDoc).m_link.PaneText();
     // Tries every second of the clock, each one quiet.
     const CTime pulled = CTime::GetCurrentTime();
     ASSERT_TRUE(KeepUntil([&] { return CTime::GetCurrentTime() - pulled >= 4; }));
@@ -90,6 +91,37 @@ TEST_F(Link, AReplugGivesOneBoxAndTheLineComesBackUnderTheSameName)
         << stderrText.Text();
     EXPECT_EQ(stderrText.Count(prefix + "no such device\n"), 1u) << stderrText.Text();
     EXPECT_EQ(stderrText.Count(prefix + "the line is back\n"), 1u);
+}
+
+// The clock stands still at each reading, so that the ages are exact.
+TEST_F(Link, ThePaneTellsAQuietLineAndALostOneWithTheirAge)
+{
+    Open();
+    m_line.Pht().Send(phtsim::UptimeFrame(std::string("001:02:03:04"))); // taken by the reader itself
+    ASSERT_TRUE(KeepUntil([&] { return Inside(*m_pDoc).m_link.Counts().n[LINK_UPTIME] == 1; }));
+    const std::string name = Inside(*m_pDoc).m_link.ShortName();
+    const std::time_t heard = Inside(*m_pDoc).m_link.Counts().timeLastFrame;
+    const struct {
+        std::time_t after;
+        std::string pane;
+    } quiet[] = {{30, name},
+                 {31, name + " quiet for 31 s"},
+                 {185, name + " quiet for 3 min"},
+                 {2 * 3600 + 5, name + " quiet for 2 h"},
+                 {3 * 86400, name + " quiet for 3 days"}};
+    for (const auto& c : quiet) {
+        nobrel::platform::SetTestClock(heard + c.after, 0.0);
+        EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText(), c.pane) << c.after;
+    }
+
+    nobrel::platform::SetTestClock(heard + 10, 10.0);
+    m_line.Pull();
+    ASSERT_TRUE(KeepUntil([&] { return State() == LINK_WAITING && m_boxes.Count() == 1; }));
+    const std::time_t lost = Inside(*m_pDoc).m_link.Since().GetTime();
+    nobrel::platform::SetTestClock(lost + 45, 0.0);
+    EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText(), name + " no line for 45 s");
+    nobrel::platform::SetTestClock(lost + 600, 0.0);
+    EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText(), name + " no line for 10 min");
 }
 
 TEST_F(Link, ALossDuringARunningReadIsToldOnceToo)
@@ -171,7 +203,7 @@ TEST_F(Link, APortMissingAtTheStartIsOpenedOnceItIsThere)
     OpenStation(m_line.Path(), "[Link]\nReconnectSeconds=1\n");
     EXPECT_EQ(Inside(*m_pDoc).m_bPortReady, 0);
     EXPECT_EQ(m_boxes.Captions(), std::vector<std::string>{"Port Unavailable"});
-    EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText(), "usb-PHT-if00-port0 no line");
+    EXPECT_EQ(Inside(*m_pDoc).m_link.PaneText().rfind("usb-PHT-if00-port0 no line for ", 0), 0u);
     m_pDoc->StartReader();
     const CTime start = CTime::GetCurrentTime();
     ASSERT_TRUE(KeepUntil([&] { return CTime::GetCurrentTime() - start >= 3; }));

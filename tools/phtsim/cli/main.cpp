@@ -25,6 +25,10 @@ int main(int argc, char** argv)
         std::cout << phtsim::cli::HelpText();
         return 0;
     }
+    if (options.version) {
+        std::cout << PHTSIM_VERSION << '\n';
+        return 0;
+    }
     const double speed = options.speed.value_or(1.0);
     std::optional<phtsim::cli::CaptureSummary> capture;
     if (options.replay) {

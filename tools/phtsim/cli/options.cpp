@@ -99,6 +99,8 @@ Parsed ParseOptions(std::span<const std::string_view> args)
         }
         if ((arg == "--help" || arg == "-h") && !has_value) {
             parsed.options.help = true;
+        } else if (arg == "--version" && !has_value) {
+            parsed.options.version = true;
         } else if (arg == "--line-rate" && !has_value) {
             parsed.options.line_rate = true;
         } else if (const auto it = value_options.find(arg); it != value_options.end()) {
@@ -172,6 +174,7 @@ Options:
                   another pseudo-terminal; needs --link. The pass plays on
                   meanwhile; what it sends while the line is away is lost
   --away SECS     with --replug: how long the line stays away (default 2)
+  --version       print the version and end
   --help, -h      show this text
 
 Values of an option may also follow an equals sign: --rate=10.

@@ -18,6 +18,7 @@ struct Options {
     std::optional<std::uint32_t> seed;
     bool line_rate = false;
     bool help = false;
+    bool version = false;
     std::optional<std::filesystem::path> replay; // a capture to play instead of the living pass
     std::optional<double> speed;                 // of the replay: 1 as recorded, 0 as fast as possible
     std::optional<double> replug;                // seconds between drops of the line
