@@ -35,6 +35,9 @@ TEST(SiderealTime, KnownValues)
     // 2000-01-01T12:00:00Z: 280.46061837 degrees; 1992-08-20T12:14:00 (Vallado's example 3-5): 152.578788 degrees.
     EXPECT_NEAR(GreenwichSiderealTime(946728000) / kDeg, 280.46061837, 1e-6);
     EXPECT_NEAR(GreenwichSiderealTime(714312840) / kDeg, 152.578788, 1e-5);
+    // 2027-01-02T03:34:05Z and 2050-01-01T00:00:00Z, by python3-sgp4's gstime.
+    EXPECT_NEAR(GreenwichSiderealTime(1798769645) / kDeg, 134.03475969299458, 1e-8);
+    EXPECT_NEAR(GreenwichSiderealTime(2524608000) / kDeg, 100.84574215984317, 1e-8);
 }
 
 TEST(LookAngles, StatesPlacedInTheSitesSky)
