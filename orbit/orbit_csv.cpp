@@ -16,9 +16,13 @@ QString Format(qint64 msecs, const char* format)
 
 QByteArray Degrees(double value)
 {
-    // One decimal, and no "-0.0" from a value just below zero.
-    const double rounded = std::round(value * 10) / 10;
-    return QByteArray::number(rounded == 0 ? 0.0 : rounded, 'f', 1);
+    return QByteArray::number(value, 'f', 1);
+}
+
+// 359.96 is written 0.0, not 360.0.
+QByteArray Azimuth(double value)
+{
+    return Degrees(std::round(value * 10) >= 3600 ? 0.0 : value);
 }
 
 } // namespace
@@ -40,7 +44,7 @@ QByteArray PassesCsv(const std::vector<Pass>& passes)
         const qint64 aos = std::llround(p.aosUnix), los = std::llround(p.losUnix);
         csv += FormatUtcSeconds(p.aosUnix).toLatin1() + ',' + FormatUtcSeconds(p.tcaUnix).toLatin1() + ',' +
                FormatUtcSeconds(p.losUnix).toLatin1() + ',' + Degrees(p.maxElevationDeg) + ',' +
-               Degrees(p.aosAzimuthDeg) + ',' + Degrees(p.losAzimuthDeg) + ',' + QByteArray::number(los - aos) + '\n';
+               Azimuth(p.aosAzimuthDeg) + ',' + Azimuth(p.losAzimuthDeg) + ',' + QByteArray::number(los - aos) + '\n';
     }
     return csv;
 }

@@ -62,12 +62,11 @@ TEST(ElementsReader, ReadsEveryFieldOfAThreeLineSet)
 TEST(ElementsReader, PublishedLinesPassTheirChecksums)
 {
     // Sets as published, with their own checksums (minus signs count as 1).
-    const ElementsResult read =
-        ReadElements("1 04632U 70093B   04031.91070959 -.00000084  00000-0  10000-3 0  9955\n"
-                     "2 04632  11.4628 273.1101 1450506 207.6000 143.9350  1.20231981 44145\n"
-                     "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  3985\n"
-                     "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  6774\n",
-                     0);
+    const ElementsResult read = ReadElements("1 04632U 70093B   04031.91070959 -.00000084  00000-0  10000-3 0  9955\n"
+                                             "2 04632  11.4628 273.1101 1450506 207.6000 143.9350  1.20231981 44145\n"
+                                             "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  3985\n"
+                                             "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  6774\n",
+                                             0);
     EXPECT_TRUE(read.elements) << read.error.toStdString();
     EXPECT_EQ(ElementsChecksum("1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  398"), 5);
 }
