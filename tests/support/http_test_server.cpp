@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -228,15 +229,36 @@ private:
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status) + "\r\n";
-        out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-               "\r\n\r\n" + answer.body;
-        socket->write(out);
+        out += "Content-Type: " + answer.contentType + "\r\n";
+        if (!answer.endless)
+            out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        out += "\r\n";
+        if (answer.chunkPause.count() > 0 || answer.endless) {
+            socket->write(out);
+            Trickle(socket, answer, 0);
+        } else {
+            socket->write(out + answer.body);
+        }
         socket->flush();
         {
             std::lock_guard guard(m_lock);
             m_answered.push_back(request);
         }
         m_changed.notify_all();
+    }
+
+    // The next piece of a slow or endless body, then the one after it.
+    void Trickle(QTcpSocket* socket, const HttpAnswer& answer, qsizetype sent)
+    {
+        if (socket->state() != QAbstractSocket::ConnectedState || answer.body.isEmpty())
+            return;
+        if (!answer.endless && sent >= answer.body.size())
+            return;
+        const qsizetype offset = answer.endless ? 0 : sent;
+        const qsizetype size = answer.endless ? answer.body.size() : std::max<qsizetype>(1, answer.chunkBytes);
+        socket->write(answer.body.mid(offset, size));
+        QTimer::singleShot(answer.chunkPause, socket,
+                           [this, socket, answer, sent, size] { Trickle(socket, answer, sent + size); });
     }
 
     QThread m_thread;

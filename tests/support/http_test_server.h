@@ -32,6 +32,12 @@ struct HttpAnswer {
     int status = 201;
     QByteArray body = "{}";
     std::chrono::milliseconds delay{0};
+    QByteArray contentType = "application/json";
+    // With a pause the body goes out chunkBytes at a time, that long apart.
+    std::chrono::milliseconds chunkPause{0};
+    qsizetype chunkBytes = 1;
+    // The body sent again and again, with no length and no end.
+    bool endless = false;
 };
 
 // Called in the server's thread, once per request, with how many requests came before it.
