@@ -294,15 +294,18 @@ ElementsResult ReadElements(const QByteArray& text, qint64 wantedCatalogue)
         int next = i + 1;
         while (next < lines.size() && Trimmed(lines[next]).trimmed().isEmpty())
             ++next;
-        if (next == lines.size() || !LooksLikeLine(Trimmed(lines[next]), '2'))
+        const bool paired = next < lines.size() && LooksLikeLine(Trimmed(lines[next]), '2');
+        sets += paired;
+        if (wantedCatalogue > 0 && line.mid(2, 5).trimmed().toLongLong() != wantedCatalogue) {
+            name.clear();
+            i = paired ? next : i;
+            continue;
+        }
+        if (!paired)
             return {std::nullopt, QStringLiteral("Line %1: line 2 of the elements should follow line %2 here.")
                                       .arg(std::min<int>(next, lines.size() - 1) + 1)
                                       .arg(i + 1)};
-        ++sets;
-        if (wantedCatalogue <= 0 || line.mid(2, 5).trimmed().toLongLong() == wantedCatalogue)
-            return Parse({line, lines[next], name, nameNumber, i + 1, next + 1});
-        name.clear();
-        i = next;
+        return Parse({line, lines[next], name, nameNumber, i + 1, next + 1});
     }
     if (sets == 0)
         return {std::nullopt, QStringLiteral("No orbital elements were found.")};

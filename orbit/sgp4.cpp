@@ -249,7 +249,7 @@ ModelError Sgp4::Propagate(double t, State& state) const
     const double xinc = m_inclo + 1.5 * temp2 * m_cosio * m_sinio * cos2u;
     const double mvt = rdotl - nm * temp1 * m_x1mth2 * sin2u / xke;
     const double rvdot = rvdotl + nm * temp1 * (m_x1mth2 * cos2u + 1.5 * m_con41) / xke;
-    if (mrt < 1)
+    if (!(mrt >= 1)) // also when the sums ran out of numbers
         return ModelError::Decayed;
 
     // Orientation vectors, then position and velocity.

@@ -103,6 +103,9 @@ TEST(ElementsReader, PicksTheWantedSetOutOfMany)
     EXPECT_EQ(read.elements->catalogue, 11111);
 
     EXPECT_EQ(ReadElements(text, 99999).error, "None of the 2 element sets is for catalogue number 99999.");
+    // Another satellite's broken set is no concern of this one's.
+    read = ReadElements(other1 + "\n" + Fixed(kLine1) + "\n" + Fixed(kLine2) + "\n", 25544);
+    EXPECT_TRUE(read.elements) << read.error.toStdString();
     EXPECT_EQ(ReadElements("<html><body>Not here</body></html>", 25544).error, "No orbital elements were found.");
     EXPECT_EQ(ReadElements("", 25544).error, "No orbital elements were found.");
 }
