@@ -46,6 +46,21 @@ ElementsResult ReadElementsFile(const QString& path, qint64 wantedCatalogue)
     return result;
 }
 
+ElementsResult ElementsFromSource(const ElementsSource& source, qint64 wantedCatalogue)
+{
+    if (!source.error.isEmpty())
+        return {std::nullopt, source.error};
+    switch (source.kind) {
+    case SourceKind::None:
+        return {std::nullopt, QStringLiteral("No elements source is set.")};
+    case SourceKind::File:
+        return ReadElementsFile(source.path, wantedCatalogue);
+    case SourceKind::Url:
+        return ReadElementsCache(wantedCatalogue);
+    }
+    return {};
+}
+
 QString ElementsCachePath()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");

@@ -29,6 +29,10 @@ ElementsSource ParseElementsSource(const QString& text);
 // The set with that number from a regular file of at most kMaxElementsBytes.
 ElementsResult ReadElementsFile(const QString& path, qint64 wantedCatalogue);
 
+// What a source gives without the network: a file's set, or for a URL the
+// last good fetched set in the cache.
+ElementsResult ElementsFromSource(const ElementsSource& source, qint64 wantedCatalogue);
+
 QString ElementsCachePath();
 // Replaces the cache whole with the set (name line, then its two lines); the reason when it cannot, else empty.
 QString WriteElementsCache(const Elements& elements);

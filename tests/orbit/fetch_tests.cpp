@@ -85,7 +85,7 @@ TEST_F(ElementsFetchTest, AGoodSetIsTakenAndCached)
     ASSERT_EQ(m_server.Answered().size(), 1u);
     EXPECT_EQ(m_server.Answered()[0].method, "GET");
     EXPECT_EQ(m_server.Answered()[0].target, "/elements.txt");
-    const ElementsResult cached = ReadElementsCache(25544);
+    const ElementsResult cached = ElementsFromSource(ParseElementsSource(m_server.Url().toString()), 25544);
     ASSERT_TRUE(cached.elements);
     EXPECT_EQ(cached.elements->line2, kLine2);
     // Nothing but the cache is left in its folder.
@@ -163,6 +163,8 @@ TEST(ElementsSourceTest, TheSettingNamesAFileOrAUrl)
     EXPECT_EQ(url.url.host(), "elements.example");
     EXPECT_EQ(ParseElementsSource("http://").error,
               "The elements address \"http://\" is no usable http:// or https:// address.");
+    EXPECT_EQ(ElementsFromSource(ParseElementsSource("http://"), 1).error, ParseElementsSource("http://").error);
+    EXPECT_EQ(ElementsFromSource(ParseElementsSource(""), 1).error, "No elements source is set.");
 }
 
 TEST(ElementsSourceTest, AFileIsReadOnlyWhenItIsARegularFileOfAtMost1MiB)
@@ -172,7 +174,7 @@ TEST(ElementsSourceTest, AFileIsReadOnlyWhenItIsARegularFileOfAtMost1MiB)
     const QString good = folder + "/good.tle", big = folder + "/big.tle";
     WriteFile(good, kCatalogue);
     WriteFile(big, QByteArray(kMaxElementsBytes + 1 - kCatalogue.size() + 1, '\n') + kCatalogue);
-    const ElementsResult read = ReadElementsFile(good, 25544);
+    const ElementsResult read = ElementsFromSource(ParseElementsSource(good), 25544);
     ASSERT_TRUE(read.elements) << read.error.toStdString();
     EXPECT_EQ(read.elements->name, "TAVRIK-1");
     EXPECT_EQ(ReadElementsFile(big, 25544).error, "The elements file " + big + " is larger than 1 MiB.");
