@@ -3,8 +3,10 @@
 // pass already under way.
 #include "orbit_csv.h"
 #include "orbit_options.h"
+#include "pass_state.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +158,48 @@ TEST(OrbitOptions, EachValueOrAClearRefusal)
     EXPECT_EQ(ParseStepSeconds("0.5").value, 0.5);
     EXPECT_EQ(ParseStepSeconds("0").error, "--step wants a number of seconds from 0.001 to 86400, not \"0\".");
     EXPECT_FALSE(ParseStepSeconds("inf").value);
+}
+
+TEST(PassStateTest, InAPassAndBetweenPasses)
+{
+    const Sgp4 model = Model(kLeo[0], kLeo[1]);
+    const Site site{48.137, 11.575, 520};
+    const std::vector<Pass> day = FindPasses(model, site, model.EpochUnix(), model.EpochUnix() + 86400, 0).passes;
+    ASSERT_GE(day.size(), 2u);
+    const Pass& p = day[1];
+
+    const double during = p.tcaUnix - 30;
+    const PassState in = PassStateAt(model, site, during, 0);
+    ASSERT_TRUE(in.inPass && in.pass);
+    EXPECT_NEAR(in.pass->aosUnix, p.aosUnix, 0.05);
+    EXPECT_GT(in.look.elevationDeg, 0);
+    const QString text = PassStateText(in, during);
+    EXPECT_TRUE(text.startsWith("in pass: elevation ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("LOS in " + FormatCountdown(p.losUnix - during))) << text.toStdString();
+
+    const double before = p.aosUnix - 4325;
+    const PassState next = PassStateAt(model, site, before, 0);
+    ASSERT_FALSE(next.inPass);
+    ASSERT_TRUE(next.pass);
+    EXPECT_NEAR(next.pass->aosUnix, p.aosUnix, 0.05);
+    EXPECT_LT(next.look.elevationDeg, 0);
+    EXPECT_EQ(PassStateText(next, before), QStringLiteral("next pass %1 (in 1:12:05), max %2°")
+                                               .arg(FormatUtcSeconds(p.aosUnix).mid(11))
+                                               .arg(std::llround(p.maxElevationDeg)));
+}
+
+TEST(PassStateTest, CountdownsAndRanges)
+{
+    EXPECT_EQ(FormatCountdown(372), "6:12");
+    EXPECT_EQ(FormatCountdown(3599.4), "59:59");
+    EXPECT_EQ(FormatCountdown(4325), "1:12:05");
+    EXPECT_EQ(FormatCountdown(-3), "0:00");
+    PassState state;
+    state.inPass = true;
+    state.pass = Pass{1000, 1100, 1372, 47, 0, 0};
+    state.look = {34.21, 210.6, 1240.4, 0};
+    EXPECT_EQ(PassStateText(state, 1000), "in pass: elevation 34.2°, azimuth 211°, range 1,240 km, LOS in 6:12");
+    state.look.azimuthDeg = 359.7;
+    EXPECT_TRUE(PassStateText(state, 1000).contains("azimuth 0°"));
+    EXPECT_EQ(PassStateText(PassState{}, 0), "no pass in the next 2 days");
 }
