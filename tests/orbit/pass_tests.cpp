@@ -1,7 +1,8 @@
 // The pass search held against an independent one written in Python on
 // python3-sgp4 (reference_passes.py): over seven days, for sites in both
 // hemispheres and far north, no pass missed or invented, AOS and LOS within
-// 2 s, the maximum elevation within 0.1 degree.
+// 2 s, the time of the highest elevation within 2 s and that elevation
+// within 0.1 degree.
 #include "passes.h"
 
 #include <QProcess>
@@ -17,7 +18,7 @@ using namespace nobrel::orbit;
 namespace {
 
 struct Reference {
-    double aos, los, maxElevation;
+    double aos, tca, los, maxElevation;
 };
 
 // A sun-synchronous low orbit and one like the space station's.
@@ -45,8 +46,8 @@ std::vector<Reference> ReferencePasses(const Elements& e, const Site& site, doub
     std::vector<Reference> passes;
     for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.split(' ');
-        if (f.size() == 3)
-            passes.push_back({f[0].toDouble(), f[1].toDouble(), f[2].toDouble()});
+        if (f.size() == 4)
+            passes.push_back({f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
     }
     return passes;
 }
@@ -91,9 +92,8 @@ TEST_P(PassAgreement, SevenDaysMatchTheIndependentSearch)
         const Reference& r = reference[j++];
         EXPECT_NEAR(p.aosUnix, r.aos, 2.0);
         EXPECT_NEAR(p.losUnix, r.los, 2.0);
+        EXPECT_NEAR(p.tcaUnix, r.tca, 2.0);
         EXPECT_NEAR(p.maxElevationDeg, r.maxElevation, 0.1);
-        EXPECT_GE(p.tcaUnix, p.aosUnix);
-        EXPECT_LE(p.tcaUnix, p.losUnix);
     }
     for (; j < reference.size(); ++j)
         EXPECT_TRUE(marginal(reference[j].maxElevation)) << "missed the pass from " << reference[j].aos;

@@ -2,8 +2,8 @@
 """An independent pass search on python3-sgp4, for the pass tests.
 
 Usage: reference_passes.py LINE1 LINE2 LAT LON ALT_M FROM_UNIX SECONDS MIN_ELEVATION
-Prints one line per pass: AOS and LOS (seconds since 1970) and the maximum
-elevation. Scans every 5 seconds, bisects each crossing and narrows the peak
+Prints one line per pass: AOS, TCA and LOS (seconds since 1970) and the
+maximum elevation. Scans every 5 seconds, bisects each crossing and narrows the peak
 by ternary search; the look angles are worked out here, from first principles.
 """
 import math
@@ -85,7 +85,7 @@ def main():
             los = crossing(t, nt)
             top = peak(max(aos, best - step), min(los, best + step))
             if los >= start and aos <= start + span:
-                print('%.3f %.3f %.4f' % (aos, los, elevation(top) + minimum))
+                print('%.3f %.3f %.3f %.4f' % (aos, top, los, elevation(top) + minimum))
             aos = None
         t, h = nt, nh
         if t > start + span and aos is None:
