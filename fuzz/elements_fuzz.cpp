@@ -44,7 +44,10 @@ void CheckTaken(const Elements& e, const QByteArray& text, qint64 wanted)
             Check(c >= 0x20 && c <= 0x7e);
         Check(line->back() - '0' == Checksum(*line));
     }
-    Check(e.line1.startsWith("1 ") && e.line2.startsWith("2 ") && e.line1.mid(2, 5) == e.line2.mid(2, 5));
+    // Both lines carry the one number, zero- or blank-padded.
+    Check(e.line1.startsWith("1 ") && e.line2.startsWith("2 "));
+    Check(e.line1.mid(2, 5).trimmed().toLongLong() == e.catalogue &&
+          e.line2.mid(2, 5).trimmed().toLongLong() == e.catalogue);
     Check(e.catalogue >= 0 && e.catalogue <= 99999 && (wanted == 0 || e.catalogue == wanted));
     Check(e.eccentricity >= 0 && e.eccentricity < 1 && e.meanMotion > 0 && std::isfinite(e.meanMotion));
     Check(e.inclinationDeg >= 0 && e.inclinationDeg <= 180);
