@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace nobrel::orbit {
@@ -88,6 +89,70 @@ struct Sample {
     double h;
 };
 
+// Walks the samples a step apart, opening a pass at each rise, keeping the
+// highest peak of the open pass, and closing it at the set.
+class PassWalk {
+public:
+    PassWalk(Sky& sky, double minElevationDeg, std::function<void(const Pass&)> keep)
+        : m_sky(sky), m_min(minElevationDeg), m_keep(std::move(keep))
+    {
+    }
+
+    // A pass already under way at the first sample (one that lasts beyond a day).
+    void OpenAt(double t) { Open(t); }
+
+    void Step(const Sample& prev, const Sample& cur, const Sample& next)
+    {
+        if (cur.h < 0 && next.h >= 0)
+            Open(m_sky.Crossing(cur.t, next.t));
+        if (prev.h < cur.h && cur.h >= next.h)
+            Peak(prev.t, next.t);
+        if (m_bOpen && cur.h >= 0 && next.h < 0)
+            Close(m_sky.Crossing(cur.t, next.t));
+    }
+
+    bool IsOpen() const { return m_bOpen; }
+
+private:
+    void Open(double aos)
+    {
+        m_bOpen = true;
+        m_pass = Pass{};
+        m_pass.aosUnix = aos;
+        m_pass.maxElevationDeg = -std::numeric_limits<double>::infinity();
+    }
+
+    void Peak(double a, double b)
+    {
+        const double top = m_sky.Peak(a, b);
+        const double height = m_sky.Height(top);
+        if (m_bOpen && height + m_min > m_pass.maxElevationDeg) {
+            m_pass.tcaUnix = top;
+            m_pass.maxElevationDeg = height + m_min;
+        } else if (!m_bOpen && height >= 0) {
+            // A short pass between two steps, both below the minimum.
+            m_keep({m_sky.Crossing(a, top), top, m_sky.Crossing(top, b), height + m_min});
+        }
+    }
+
+    void Close(double los)
+    {
+        m_pass.losUnix = los;
+        if (!std::isfinite(m_pass.maxElevationDeg)) {
+            m_pass.tcaUnix = (m_pass.aosUnix + m_pass.losUnix) / 2;
+            m_pass.maxElevationDeg = m_sky.Height(m_pass.tcaUnix) + m_min;
+        }
+        m_keep(m_pass);
+        m_bOpen = false;
+    }
+
+    Sky& m_sky;
+    double m_min;
+    std::function<void(const Pass&)> m_keep;
+    bool m_bOpen = false;
+    Pass m_pass;
+};
+
 } // namespace
 
 bool LookAt(const Sgp4& model, const SiteVector& site, double unixTime, LookAngles& look)
@@ -117,44 +182,18 @@ PassSearch FindPasses(const Sgp4& model, const Site& site, double fromUnix, doub
     Sample cur{fromUnix, sky.Height(fromUnix)};
     for (int back = 0; cur.h >= 0 && back * kStepSeconds < kLongestPass; ++back)
         cur = {cur.t - kStepSeconds, sky.Height(cur.t - kStepSeconds)};
-    bool open = cur.h >= 0;
-    Pass pass;
-    pass.aosUnix = cur.t;
-    pass.maxElevationDeg = -std::numeric_limits<double>::infinity();
+    PassWalk walk(sky, minElevationDeg, keep);
+    if (cur.h >= 0)
+        walk.OpenAt(cur.t);
     Sample prev{cur.t - kStepSeconds, sky.Height(cur.t - kStepSeconds)};
     while (!sky.Failed()) {
         const Sample next{cur.t + kStepSeconds, sky.Height(cur.t + kStepSeconds)};
         if (sky.Failed())
             break;
-        if (cur.h < 0 && next.h >= 0) {
-            open = true;
-            pass = Pass{};
-            pass.aosUnix = sky.Crossing(cur.t, next.t);
-            pass.maxElevationDeg = -std::numeric_limits<double>::infinity();
-        }
-        if (prev.h < cur.h && cur.h >= next.h) {
-            const double top = sky.Peak(prev.t, next.t);
-            const double height = sky.Height(top);
-            if (open && height + minElevationDeg > pass.maxElevationDeg) {
-                pass.tcaUnix = top;
-                pass.maxElevationDeg = height + minElevationDeg;
-            } else if (!open && height >= 0) {
-                // A short pass between two steps, both below the minimum.
-                keep({sky.Crossing(prev.t, top), top, sky.Crossing(top, next.t), height + minElevationDeg});
-            }
-        }
-        if (open && cur.h >= 0 && next.h < 0) {
-            pass.losUnix = sky.Crossing(cur.t, next.t);
-            if (!std::isfinite(pass.maxElevationDeg)) {
-                pass.tcaUnix = (pass.aosUnix + pass.losUnix) / 2;
-                pass.maxElevationDeg = sky.Height(pass.tcaUnix) + minElevationDeg;
-            }
-            keep(pass);
-            open = false;
-        }
+        walk.Step(prev, cur, next);
         prev = cur;
         cur = next;
-        if ((cur.t > toUnix && !open) || cur.t > toUnix + kLongestPass)
+        if ((cur.t > toUnix && !walk.IsOpen()) || cur.t > toUnix + kLongestPass)
             break;
     }
     search.error = sky.Error();
