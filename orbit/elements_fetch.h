@@ -18,7 +18,8 @@ namespace nobrel::orbit {
 inline constexpr std::chrono::milliseconds kFetchTimeout{30000};
 
 // Starts the fetch on the calling thread, which must run an event loop; done
-// gets the outcome there, once, unless context is destroyed first.
+// gets the outcome there, once, unless context is destroyed first. A set that
+// passed but could not be cached comes with error saying so.
 void FetchElements(const QUrl& url, qint64 wantedCatalogue, QObject* context,
                    std::function<void(const ElementsResult&)> done, std::chrono::milliseconds timeout = kFetchTimeout);
 

@@ -364,6 +364,8 @@ TEST(PhtsimProgram, RefusesElementsItCannotFly)
         {{"--orbit", folder.string(), "--site", "0,0"}, "not a regular file"},
         {{"--orbit", (folder / "deep.tle").string(), "--site", "0,0", "--norad", "5"}, "catalogue number 5."},
         {{"--orbit", (folder / "deep.tle").string(), "--site", "95,0"}, "--site wants"},
+        {{"--pass-in", "10", "--write-elements", (folder / "no-folder" / "x.tle").string(), "--site", "0,0"},
+         "cannot write"},
     };
     for (const auto& c : cases) {
         Program program(c.args);
