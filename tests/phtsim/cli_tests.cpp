@@ -2,12 +2,16 @@
 // living pass on the line, a clean end on SIGTERM.
 #include "station_side.h"
 
+#include "elements_source.h"
+#include "passes.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <poll.h>
 #include <regex>
@@ -239,6 +243,138 @@ TEST(PhtsimProgram, ReplugDropsTheLineAndBringsItBackAtTheLinkAsAnotherDevice)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
+std::filesystem::path TestFolder()
+{
+    const char* env = std::getenv("NOBREL_TEST_TMP");
+    const std::filesystem::path folder = env ? env : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// What the line carries from its first byte until it has stayed quiet for
+// `quiet`, and for how long it carried it; no bytes past the time-out.
+struct PassHeard {
+    phtsim::Bytes bytes;
+    double seconds = 0;
+};
+PassHeard ListenThroughPass(const StationSide& station, std::chrono::milliseconds quiet, std::chrono::seconds timeout)
+{
+    PassHeard heard;
+    heard.bytes = station.Read(1, timeout);
+    if (heard.bytes.empty())
+        return heard;
+    const auto first = std::chrono::steady_clock::now();
+    auto last = first;
+    while (std::chrono::steady_clock::now() - first < 60s) {
+        const phtsim::Bytes got = station.Read(1 << 16, 100ms);
+        if (!got.empty()) {
+            last = std::chrono::steady_clock::now();
+            heard.bytes.insert(heard.bytes.end(), got.begin(), got.end());
+        } else if (std::chrono::steady_clock::now() - last >= quiet) {
+            break;
+        }
+    }
+    heard.seconds = std::chrono::duration<double>(last - first).count();
+    return heard;
+}
+
+// The sky at a hundred times the wall's pace: a pass of ten minutes takes some six seconds.
+TEST(PhtsimProgram, PassInWritesElementsAndIsHeardOnlyDuringThePass)
+{
+    const std::filesystem::path elements = TestFolder() / "pass_in.tle";
+    std::filesystem::remove(elements);
+    Program program({"--pass-in", "2", "--write-elements", elements.string(), "--site", "-33.87,151.21,40",
+                     "--sky-speed", "100", "--rate", "20"});
+    const auto started = std::chrono::steady_clock::now();
+    const std::string path = program.FirstLine();
+    ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
+    StationSide station(path);
+
+    // The elements written are a valid low orbit whose next pass begins 200 sky seconds after their epoch.
+    const nobrel::orbit::ElementsResult read =
+        nobrel::orbit::ReadElementsFile(QString::fromStdString(elements.string()), 99999);
+    ASSERT_TRUE(read.elements) << read.error.toStdString();
+    EXPECT_EQ(read.elements->name, "TAVRIK-1");
+    EXPECT_NEAR(1440 / read.elements->meanMotion, 95, 1);
+    const auto model = nobrel::orbit::Sgp4::FromElements(*read.elements).model;
+    ASSERT_TRUE(model);
+    const double epoch = read.elements->epochUnix;
+    const auto passes = nobrel::orbit::FindPasses(*model, {-33.87, 151.21, 40}, epoch, epoch + 3600, 0).passes;
+    ASSERT_FALSE(passes.empty());
+    EXPECT_NEAR(passes[0].aosUnix - epoch, 200, 1.5);
+    const double pass_seconds = passes[0].DurationSeconds() / 100;
+
+    // Silent before AOS, but the line is open.
+    const double before = 2 - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(station.QuietFor(std::chrono::milliseconds(static_cast<int>(std::max(0.0, before - 0.5) * 1000))));
+    // Frames through the pass.
+    const PassHeard pass = ListenThroughPass(station, 1500ms, 4s);
+    const Heard frames = Split(pass.bytes);
+    EXPECT_GE(frames.payloads.size(), 10u) << "not every kind came during the pass";
+    EXPECT_GE(frames.uptimes.size(), 3u);
+    EXPECT_NEAR(pass.seconds, pass_seconds, 1.5);
+    // Silent after LOS: the next pass is an orbit (57 wall seconds here) away.
+    EXPECT_TRUE(station.QuietFor(2s));
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    const std::string told = program.Errors();
+    EXPECT_NE(told.find("phtsim: AOS, the satellite is heard\nphtsim: LOS, the satellite is silent\n"),
+              std::string::npos)
+        << told;
+}
+
+TEST(PhtsimProgram, OrbitFliesTheElementsOfAFile)
+{
+    // Elements whose pass begins 300 seconds from now, flown from the file at a hundred times the pace.
+    const std::filesystem::path elements = TestFolder() / "orbit.tle";
+    {
+        Program writer(
+            {"--pass-in", "300", "--write-elements", elements.string(), "--site", "78.2,15.6", "--norad", "12345"});
+        ASSERT_TRUE(writer.FirstLine().starts_with("/dev/pts/"));
+    }
+    Program program({"--orbit", elements.string(), "--site", "78.2,15.6", "--sky-speed", "100", "--rate", "20"});
+    const std::string path = program.FirstLine();
+    ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
+    StationSide station(path);
+    EXPECT_TRUE(station.QuietFor(1500ms));
+    const PassHeard pass = ListenThroughPass(station, 1500ms, 4s);
+    EXPECT_FALSE(Split(pass.bytes).payloads.empty()) << "nothing heard after AOS";
+    EXPECT_GT(pass.seconds, 1);
+    EXPECT_LT(pass.seconds, 12) << "the satellite never set";
+    EXPECT_TRUE(station.QuietFor(2s));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+TEST(PhtsimProgram, RefusesElementsItCannotFly)
+{
+    const std::filesystem::path folder = TestFolder();
+    {
+        std::ofstream deep(folder / "deep.tle");
+        deep << "1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190\n"
+                "2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  4891\n";
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* told;
+    } cases[] = {
+        {{"--orbit", (folder / "none.tle").string(), "--site", "0,0"}, "does not exist"},
+        {{"--orbit", (folder / "deep.tle").string(), "--site", "0,0"}, "deep-space model"},
+        {{"--orbit", folder.string(), "--site", "0,0"}, "not a regular file"},
+        {{"--orbit", (folder / "deep.tle").string(), "--site", "0,0", "--norad", "5"}, "catalogue number 5."},
+        {{"--orbit", (folder / "deep.tle").string(), "--site", "95,0"}, "--site wants"},
+        {{"--pass-in", "10", "--write-elements", (folder / "no-folder" / "x.tle").string(), "--site", "0,0"},
+         "cannot write"},
+    };
+    for (const auto& c : cases) {
+        Program program(c.args);
+        EXPECT_EQ(program.Wait(), 2) << c.told;
+        const std::string told = program.Errors();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
+}
+
 TEST(PhtsimProgram, ExplainsEveryOptionAndRefusesBadOnes)
 {
     Program version({"--version"});
@@ -249,7 +385,8 @@ TEST(PhtsimProgram, ExplainsEveryOptionAndRefusesBadOnes)
     EXPECT_EQ(help.Wait(), 0);
     const std::string text = help.Output();
     for (const char* option :
-         {"--link", "--rate", "--noise", "--images", "--seed", "--line-rate", "--replug", "--away", "--version", "--help"})
+         {"--link", "--rate", "--noise", "--images", "--seed", "--line-rate", "--replug", "--away", "--orbit", "--site",
+          "--pass-in", "--write-elements", "--norad", "--sky-speed", "--version", "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 
     for (const std::vector<std::string>& bad :
@@ -263,7 +400,15 @@ TEST(PhtsimProgram, ExplainsEveryOptionAndRefusesBadOnes)
                                                {"--replug", "0", "--link", "/tmp/x"},
                                                {"--away", "1"},
                                                {"--replug", "5", "--away", "-1", "--link", "/tmp/x"},
-                                               {"--replug", "5", "--link", "/tmp/x", "--replay", "/tmp/y"}}) {
+                                               {"--replug", "5", "--link", "/tmp/x", "--replay", "/tmp/y"},
+                                               {"--orbit", "/tmp/x"},
+                                               {"--pass-in", "10", "--site", "0,0"},
+                                               {"--pass-in", "3601", "--write-elements", "/tmp/x", "--site", "0,0"},
+                                               {"--orbit", "/tmp/x", "--pass-in", "1", "--site", "0,0"},
+                                               {"--site", "0,0"},
+                                               {"--sky-speed", "10"},
+                                               {"--orbit", "/tmp/x", "--site", "0,0", "--sky-speed", "0.5"},
+                                               {"--orbit", "/tmp/x", "--site", "0,0", "--norad", "100000"}}) {
         Program program(bad);
         EXPECT_EQ(program.Wait(), 2) << bad[0];
         EXPECT_NE(program.Errors().find("phtsim:"), std::string::npos) << bad[0];

@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -245,13 +246,15 @@ private:
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status) + "\r\n";
-        out += "Content-Type: application/json\r\n";
+        out += "Content-Type: " + answer.contentType + "\r\n";
         if (answer.endless) {
             socket->write(out + "Transfer-Encoding: chunked\r\n\r\n");
             Endless(socket);
-        } else if (answer.trickle.count() > 0) {
-            socket->write(out + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n");
-            Trickle(socket, answer.body, answer.trickle);
+        } else if (answer.trickle.count() > 0 || answer.chunkPause.count() > 0 || answer.repeatBody) {
+            if (!answer.repeatBody)
+                out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+            socket->write(out + "\r\n");
+            Trickle(socket, answer, 0);
         } else {
             socket->write(out + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
         }
@@ -275,16 +278,22 @@ private:
         more();
     }
 
-    static void Trickle(QTcpSocket* socket, const QByteArray& body, std::chrono::milliseconds gap)
+    // The next piece of a slow or repeated body (a byte at a time for a
+    // trickle), then the one after it.
+    void Trickle(QTcpSocket* socket, const HttpAnswer& answer, qsizetype sent)
     {
-        auto* timer = new QTimer(socket);
-        auto sent = std::make_shared<qsizetype>(0);
-        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
-            if (*sent >= body.size())
-                return timer->stop();
-            socket->write(body.mid((*sent)++, 1));
-        });
-        timer->start(gap);
+        if (socket->state() != QAbstractSocket::ConnectedState || answer.body.isEmpty())
+            return;
+        if (!answer.repeatBody && sent >= answer.body.size())
+            return;
+        const bool bTrickle = answer.trickle.count() > 0;
+        const qsizetype offset = answer.repeatBody ? 0 : sent;
+        const qsizetype size = answer.repeatBody ? answer.body.size()
+                               : bTrickle        ? 1
+                                                 : std::max<qsizetype>(1, answer.chunkBytes);
+        socket->write(answer.body.mid(offset, size));
+        QTimer::singleShot(bTrickle ? answer.trickle : answer.chunkPause, socket,
+                           [this, socket, answer, sent, size] { Trickle(socket, answer, sent + size); });
     }
 
     QThread m_thread;

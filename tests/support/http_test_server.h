@@ -34,6 +34,12 @@ struct HttpAnswer {
     std::chrono::milliseconds delay{0};
     std::chrono::milliseconds trickle{0}; // after the head, the body one byte at a time, this far apart
     bool endless = false;                 // after the head, a chunked body that never ends
+    QByteArray contentType = "application/json";
+    // With a pause the body goes out chunkBytes at a time, that long apart.
+    std::chrono::milliseconds chunkPause{0};
+    qsizetype chunkBytes = 1;
+    // The body sent again and again, with no length and no end.
+    bool repeatBody = false;
 };
 
 // What a telemetry server's validation of the form says: 201, or 400 with

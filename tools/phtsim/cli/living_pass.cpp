@@ -53,7 +53,7 @@ private:
 
 } // namespace
 
-void PlayLivingPass(ReplugLine& line, const Options& options, const sigset_t& stop_signals)
+void PlayLivingPass(ReplugLine& line, const Options& options, const sigset_t& stop_signals, const FlyingSky* sky)
 {
     const std::uint32_t seed = options.seed ? *options.seed : std::random_device{}();
     SatelliteModel satellite(seed, static_cast<std::uint8_t>(line.Current().Images().Count()));
@@ -66,8 +66,13 @@ void PlayLivingPass(ReplugLine& line, const Options& options, const sigset_t& st
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rate));
     auto next_frame = start;
     auto next_uptime = start;
+    bool heard = !sky;
     for (;;) {
         const auto now = Clock::now();
+        if (sky && sky->AboveHorizon(std::chrono::duration<double>(now - start).count()) != heard) {
+            heard = !heard;
+            std::cerr << (heard ? "phtsim: AOS, the satellite is heard\n" : "phtsim: LOS, the satellite is silent\n");
+        }
         line.Tick(now);
         Terminal& terminal = line.Current();
         if (&terminal != reported) { // a replugged line: its exchanges count from nothing
@@ -76,7 +81,8 @@ void PlayLivingPass(ReplugLine& line, const Options& options, const sigset_t& st
         }
         satellite.Advance(std::chrono::duration<double>(now - start).count());
         reporter.Report(terminal.Stats());
-        const bool may_send = line.Plugged() && !terminal.ExchangeActive() && terminal.PendingBytes() < kMaxBacklog;
+        const bool may_send =
+            heard && line.Plugged() && !terminal.ExchangeActive() && terminal.PendingBytes() < kMaxBacklog;
         if (now >= next_uptime) {
             if (may_send)
                 terminal.Play(noise.Carry(UptimeFrame(satellite.Uptime())));

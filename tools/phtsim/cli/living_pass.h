@@ -1,6 +1,7 @@
 // The pass that phtsim plays without a script, until a signal ends it.
 #pragma once
 
+#include "flying_sky.h"
 #include "options.h"
 #include "replug.h"
 
@@ -9,6 +10,8 @@
 namespace phtsim::cli {
 
 // `stop_signals` must be blocked in every thread; returns once one is pending.
-void PlayLivingPass(ReplugLine& line, const Options& options, const sigset_t& stop_signals);
+// With a sky, the satellite is heard only while it is above the horizon.
+void PlayLivingPass(ReplugLine& line, const Options& options, const sigset_t& stop_signals,
+                    const FlyingSky* sky = nullptr);
 
 } // namespace phtsim::cli

@@ -1,8 +1,13 @@
 // phtsim: the PHT ground terminal on a pseudo-terminal, for trying the station by hand.
+#include "flying_sky.h"
 #include "living_pass.h"
 #include "options.h"
 #include "replay.h"
 #include "replug.h"
+
+#include "orbit_options.h"
+
+#include <QString>
 
 #include <csignal>
 #include <exception>
@@ -42,6 +47,24 @@ int main(int argc, char** argv)
                       << "played\n";
     }
 
+    std::optional<phtsim::cli::FlyingSky> sky;
+    if (options.orbit || options.pass_in) {
+        const auto site = nobrel::orbit::ParseSite(QString::fromStdString(*options.site));
+        if (!site.value) {
+            std::cerr << "phtsim: " << site.error.toStdString() << '\n';
+            return 2;
+        }
+        sky = options.orbit
+                  ? phtsim::cli::FlyingSky::FromFile(*options.orbit, *site.value, options.norad, options.sky_speed)
+                  : phtsim::cli::FlyingSky::Launch(*options.pass_in, *options.write_elements, *site.value,
+                                                   options.norad ? options.norad : 99999, options.sky_speed);
+        if (!sky->Ok()) {
+            std::cerr << "phtsim: " << sky->Error() << '\n';
+            return 2;
+        }
+        std::cerr << "phtsim: " << sky->Summary() << '\n';
+    }
+
     // Blocked before any thread starts, so only sigtimedwait ever takes them; a
     // shell starts background jobs with SIGINT ignored, which would drop it unseen.
     std::signal(SIGINT, SIG_DFL);
@@ -57,7 +80,7 @@ int main(int argc, char** argv)
         if (capture)
             return phtsim::cli::RunReplay(line.Current(), *options.replay, *capture, speed, stop_signals);
         std::cout << line.Current().SlavePath() << std::endl;
-        phtsim::cli::PlayLivingPass(line, options, stop_signals);
+        phtsim::cli::PlayLivingPass(line, options, stop_signals, sky ? &*sky : nullptr);
     } catch (const std::exception& error) {
         std::cerr << "phtsim: " << error.what() << '\n';
         return 1;

@@ -71,6 +71,41 @@ std::map<std::string_view, Setter> ValueOptions()
              o.away = seconds;
              return std::string();
          }},
+        {"--orbit",
+         [](Options& o, std::string_view v) {
+             o.orbit = std::filesystem::path(v);
+             return std::string();
+         }},
+        {"--write-elements",
+         [](Options& o, std::string_view v) {
+             o.write_elements = std::filesystem::path(v);
+             return std::string();
+         }},
+        {"--site",
+         [](Options& o, std::string_view v) {
+             o.site = std::string(v);
+             return std::string();
+         }},
+        {"--pass-in",
+         [](Options& o, std::string_view v) {
+             double seconds = 0;
+             if (!ParseNumber(v, seconds) || !(seconds >= 0 && seconds <= 3600))
+                 return std::string("--pass-in takes the seconds until the pass begins, from 0 to 3600");
+             o.pass_in = seconds;
+             return std::string();
+         }},
+        {"--norad",
+         [](Options& o, std::string_view v) {
+             if (!ParseNumber(v, o.norad) || o.norad < 1 || o.norad > 99999)
+                 return std::string("--norad takes a catalogue number from 1 to 99999");
+             return std::string();
+         }},
+        {"--sky-speed",
+         [](Options& o, std::string_view v) {
+             if (!ParseNumber(v, o.sky_speed) || !(o.sky_speed >= 1 && o.sky_speed <= 1000))
+                 return std::string("--sky-speed takes a factor from 1 to 1000");
+             return std::string();
+         }},
         {"--seed",
          [](Options& o, std::string_view v) {
              std::uint32_t seed = 0;
@@ -124,6 +159,18 @@ Parsed ParseOptions(std::span<const std::string_view> args)
         parsed.error = "--replug goes with the living pass, not with --replay";
     else if (o.away && !o.replug)
         parsed.error = "--away goes with --replug";
+    else if (o.orbit && o.pass_in)
+        parsed.error = "--orbit and --pass-in are two ways to fly: give one";
+    else if ((o.orbit || o.pass_in) && !o.site)
+        parsed.error = "the satellite flies over a place: give --site LAT,LON[,ALT]";
+    else if (o.pass_in.has_value() != o.write_elements.has_value())
+        parsed.error = "--pass-in and --write-elements go together";
+    else if ((o.orbit || o.pass_in) && o.replay)
+        parsed.error = "--orbit and --pass-in fly the living pass, not --replay";
+    else if (o.site && !o.orbit && !o.pass_in)
+        parsed.error = "--site goes with --orbit or --pass-in";
+    else if ((o.sky_speed != 1 || o.norad) && !o.orbit && !o.pass_in)
+        parsed.error = "--sky-speed and --norad go with --orbit or --pass-in";
     return parsed;
 }
 
@@ -174,6 +221,25 @@ Options:
                   another pseudo-terminal; needs --link. The pass plays on
                   meanwhile; what it sends while the line is away is lost
   --away SECS     with --replug: how long the line stays away (default 2)
+  --orbit FILE    fly the satellite by the two-line elements in FILE (the
+                  first set, or the --norad one): it is heard only while it
+                  is above the horizon of --site, and silent otherwise; the
+                  line stays open all the while
+  --site LAT,LON[,ALT]
+                  the station's place for --orbit and --pass-in: degrees
+                  north and east, metres above the ellipsoid (default 0)
+  --pass-in SECS  make up elements of a low orbit (about 95 minutes) whose
+                  next pass over --site begins SECS seconds from now (0 to
+                  3600), write them to the --write-elements file, and fly
+                  them as --orbit does
+  --write-elements FILE
+                  where --pass-in writes its elements (name line TAVRIK-1)
+  --norad N       the catalogue number of the set: the one --orbit reads,
+                  the one --pass-in writes (default: the file's first set;
+                  99999 for --pass-in)
+  --sky-speed X   the sky's clock runs X times as fast as the wall's from
+                  the start (1 to 1000, default 1), so that a pass takes
+                  seconds; for tests. With it, --pass-in counts wall seconds
   --version       print the version and end
   --help, -h      show this text
 

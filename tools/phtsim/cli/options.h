@@ -23,6 +23,12 @@ struct Options {
     std::optional<double> speed;                 // of the replay: 1 as recorded, 0 as fast as possible
     std::optional<double> replug;                // seconds between drops of the line
     std::optional<double> away;                  // seconds the line stays away (default 2)
+    std::optional<std::filesystem::path> orbit;  // elements to fly: heard only above the site's horizon
+    std::optional<std::string> site;             // LAT,LON[,ALT] of the station
+    std::optional<double> pass_in;               // make up elements whose next pass begins then
+    std::optional<std::filesystem::path> write_elements;
+    long norad = 0;       // the set's catalogue number (0: the first of --orbit's file)
+    double sky_speed = 1; // the sky's clock against the wall's
 };
 
 struct Parsed {
