@@ -40,7 +40,7 @@ void WriteAll(const std::filesystem::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-template <typename Done> bool WaitFor(Done done, std::chrono::milliseconds timeout = 10s)
+template <typename Done> bool WaitFor(Done done, std::chrono::milliseconds timeout = 5s)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
@@ -134,8 +134,10 @@ struct Disk {
             }
             const ssize_t n =
                 ::write(fd, data, std::min<std::size_t>(size, static_cast<std::size_t>(room - info.st_size)));
+            const int error = errno;
             if (!WholeNow(fd))
                 ++partSeen;
+            errno = error;
             return n;
         };
         options.onWriteFailure = [this] { ++failures; };
