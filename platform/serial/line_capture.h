@@ -50,32 +50,45 @@ void CaptureReceived(const BYTE* data, std::size_t size);
 
 // The write call a capture file makes; a test puts in one that writes short or fails.
 using CaptureWriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+// Sets aside room in the file for length bytes at offset, its length left as
+// it is; 0, or the error number (ENOSPC: no room). A test puts in one for a
+// disk it fills.
+using CaptureReserveFunction = std::function<int(int fd, off_t offset, off_t length)>;
+int ReserveCaptureRoom(int fd, off_t offset, off_t length);
 
 struct CaptureFileOptions {
     CaptureWriteFunction write = ::write;
+    CaptureReserveFunction reserve = ReserveCaptureRoom;
     // Past this much waiting to be written, it is dropped.
     std::size_t maxPending = 64u << 20;
     // What has come is written at least this often (and soon after much has come).
     std::chrono::milliseconds writeInterval{1000};
-    // Called on the file's writer thread when a write fails after the last one
-    // went in (a full disk), once for each such spell; must not block.
+    // Called when a write fails after the last one went in (a full disk), once
+    // for each such spell, and when all that waited went in after such a
+    // spell; on the file's writer thread (in Create for the first line); must
+    // not block.
     std::function<void()> onWriteFailure;
+    std::function<void()> onWriteResumed;
 };
 
 enum class CaptureRefusal { None, CannotCreate, NotACapture };
 
-// A capture file in the format above. It only ever holds whole lines: a
-// write that fails or stays short is cut back after its last whole line, and
-// the rest waits, in order before what comes later, for the next try a
-// write interval later. Past maxPending waiting it is dropped and a comment line
-// marks the gap.
+// A capture file in the format above. It only ever holds whole lines, and a
+// reader never sees part of one: room for them is set aside before they are
+// written, and only the whole lines that have room are. Where the file system
+// cannot set room aside, a write that fails or stays short is cut back after
+// its last whole line. What was not written waits, in order before what comes
+// later, for the next try a write interval later. Past maxPending waiting the
+// chunks are dropped and a comment line marks the gap; the first line and the
+// start line are kept.
 class LineCaptureFile final : public LineCapture {
 public:
     // Creates the file, or takes an existing regular file that is empty or
     // holds a capture (begins with "nobrel-capture"): empties it and writes
-    // the first line. Null otherwise, the file left as it was, with the
-    // reason in *pRefusal: no regular file (a FIFO, opened without blocking,
-    // or a device), unwritable, or some other file (NotACapture).
+    // the first line, or leaves it waiting like any line when the disk is
+    // full. Null otherwise, the file left as it was, with the reason in
+    // *pRefusal: no regular file (a FIFO, opened without blocking, or a
+    // device), unwritable, or some other file (NotACapture).
     static std::shared_ptr<LineCaptureFile> Create(const std::string& path, CaptureFileOptions options = {},
                                                    CaptureRefusal* pRefusal = nullptr);
     ~LineCaptureFile() override;
@@ -100,9 +113,9 @@ private:
 
 // For the station's command line and menu: ends any capture running, then
 // captures the line into path (emptied first); nothing is captured when it
-// is refused. A write that fails later (a full disk) is told once in a
-// message box, shown by the GUI thread without holding the capture; the
-// capture goes on when the file takes it again.
+// is refused. A write that fails (a full disk, also at the start) is told
+// once in a message box, shown by the GUI thread without holding the
+// capture; the capture goes on when the file takes it again, and says so.
 nobrel::platform::CaptureRefusal StartLineCapture(const CString& path);
 // Ends the capture, its file written out and closed.
 void StopLineCapture();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace nobrel::platform {
@@ -30,6 +31,7 @@ constexpr std::size_t kMaxRecordBytes = 65536;
 constexpr std::size_t kEarlyWrite = 1 << 20;
 constexpr char kGapNote[] = "# chunks lost here: the capture file could not be written\n";
 constexpr char kFormatWord[] = "nobrel-capture";
+constexpr std::string_view kFirstLine = "nobrel-capture 1\n";
 
 struct Registry {
     std::mutex lock;
@@ -106,6 +108,14 @@ void AppendRecord(std::string& out, long long us, const BYTE* data, std::size_t 
 
 } // namespace
 
+int ReserveCaptureRoom(int fd, off_t offset, off_t length)
+{
+    int result = 0;
+    while ((result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length)) != 0 && errno == EINTR) {
+    }
+    return result == 0 ? 0 : errno;
+}
+
 void SetLineCapture(std::shared_ptr<LineCapture> capture)
 {
     Registry& registry = TheRegistry();
@@ -140,28 +150,91 @@ struct LineCaptureFile::State {
     const CaptureFileOptions options;
     const dev_t device;
     const ino_t inode;
-    off_t written = 0; // the file's length, whole lines only; the writer's alone
-    std::mutex lock;   // everything below but the thread
+    // The writer's alone: the file's length (whole lines only, the first line
+    // in it once it is not 0) and whether the start line is in it.
+    off_t written = 0;
+    bool startInFile = false;
+    std::mutex lock; // everything below but the thread
     std::condition_variable wake;
-    std::string pending; // whole lines not yet in the file
-    bool started = false;
+    std::string startLine; // set with the first chunk
+    std::string pending;   // whole chunk lines not yet in the file
     SteadyClock::time_point first;
     bool closing = false;
     bool failing = false;
     std::thread writer;
 
-    // Writes the text; how much of it went in, whole lines only: after a
-    // failure the file is cut back to the end of the last whole line.
+    // Whether the file has room for size more bytes; yes where it cannot say.
+    bool HasRoom(std::size_t size) const
+    {
+        const int error = options.reserve(fd, written, static_cast<off_t>(size));
+        return error != ENOSPC && error != EDQUOT && error != EFBIG;
+    }
+
+    // How much of the text, in whole lines from its start, the file has room for.
+    std::size_t Room(std::string_view text) const
+    {
+        if (HasRoom(text.size()))
+            return text.size();
+        // Halving the lines in doubt: [from, to) holds the starts of the lines not yet
+        // known to fit or not; those before from fit, the one at to does not.
+        std::size_t from = 0;
+        std::size_t to = text.size() < 2 ? 0 : text.rfind('\n', text.size() - 2) + 1;
+        while (from < to) {
+            const std::size_t at = from + (to - from) / 2;
+            const std::size_t end = text.find('\n', at) + 1;
+            if (HasRoom(end))
+                from = end;
+            else
+                to = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;
+        }
+        return from;
+    }
+
+    // Writes the whole lines of the text that have room; how much went in.
+    // After a write that failed all the same, the file is cut back to the
+    // end of the last whole line.
     std::size_t WriteLines(std::string_view text)
     {
-        std::size_t done = WriteSome(fd, text, options.write);
-        if (done < text.size()) {
+        if (text.empty())
+            return 0;
+        const std::size_t room = Room(text);
+        std::size_t done = WriteSome(fd, text.substr(0, room), options.write);
+        if (done < room) {
             const std::size_t end = done == 0 ? std::string_view::npos : text.rfind('\n', done - 1);
             done = end == std::string_view::npos ? 0 : end + 1;
             CutTo(fd, written + static_cast<off_t>(done));
         }
         written += static_cast<off_t>(done);
         return done;
+    }
+
+    // One try at all that waits, the first and start lines before the
+    // chunks; what does not go in waits for the next. The start of a
+    // failing spell is told, and its end.
+    void WriteWaiting(std::unique_lock<std::mutex>& guard)
+    {
+        std::string out(written == 0 ? kFirstLine : std::string_view());
+        const bool withStart = !startInFile && !startLine.empty();
+        if (withStart)
+            out += startLine;
+        const std::size_t kept = out.size(); // never dropped, so kept out of pending
+        out += pending;
+        pending.clear();
+        guard.unlock();
+        const std::size_t done = WriteLines(out);
+        guard.lock();
+        startInFile = startInFile || (withStart && done >= kept);
+        const bool ok = done == out.size();
+        if (!ok)
+            pending.insert(0, out, std::max(done, kept)); // before what came meanwhile
+        const bool tell = ok == failing;
+        failing = !ok;
+        const std::function<void()>& told = ok ? options.onWriteResumed : options.onWriteFailure;
+        if (tell && told) {
+            guard.unlock();
+            told();
+            guard.lock();
+        }
     }
 
     void Run()
@@ -173,21 +246,7 @@ struct LineCaptureFile::State {
                           [this] { return closing || (!failing && pending.size() >= kEarlyWrite); });
             // Nothing is added once closing is set, so the round that saw it writes the last of it.
             const bool last = closing;
-            std::string out;
-            out.swap(pending);
-            guard.unlock();
-            const std::size_t done = WriteLines(out);
-            guard.lock();
-            const bool ok = done == out.size();
-            if (!ok)
-                pending.insert(0, std::string_view(out).substr(done)); // before what came meanwhile
-            const bool tell = !ok && !failing;
-            failing = !ok;
-            if (tell && options.onWriteFailure) {
-                guard.unlock();
-                options.onWriteFailure();
-                guard.lock();
-            }
+            WriteWaiting(guard);
             if (last)
                 return;
         }
@@ -197,7 +256,10 @@ struct LineCaptureFile::State {
 LineCaptureFile::LineCaptureFile(int fd, CaptureFileOptions options, const struct stat& info)
     : m_state(std::make_unique<State>(fd, std::move(options), info))
 {
-    m_state->written = info.st_size;
+    {
+        std::unique_lock guard(m_state->lock);
+        m_state->WriteWaiting(guard);
+    }
     m_state->writer = std::thread(&State::Run, m_state.get());
 }
 
@@ -210,17 +272,12 @@ std::shared_ptr<LineCaptureFile> LineCaptureFile::Create(const std::string& path
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     struct stat info {};
     if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        static constexpr std::string_view kFirstLine = "nobrel-capture 1\n";
         if (!MayEmpty(fd, info))
             refusal = CaptureRefusal::NotACapture;
         else if (::fcntl(fd, F_SETFL, 0) == 0 && ::ftruncate(fd, 0) == 0) {
-            if (WriteSome(fd, kFirstLine, options.write) == kFirstLine.size()) {
-                info.st_size = static_cast<off_t>(kFirstLine.size());
-                if (pRefusal)
-                    *pRefusal = CaptureRefusal::None;
-                return std::shared_ptr<LineCaptureFile>(new LineCaptureFile(fd, std::move(options), info));
-            }
-            CutTo(fd, 0);
+            if (pRefusal)
+                *pRefusal = CaptureRefusal::None;
+            return std::shared_ptr<LineCaptureFile>(new LineCaptureFile(fd, std::move(options), info));
         }
     }
     if (fd >= 0)
@@ -241,10 +298,9 @@ void LineCaptureFile::OnReceived(const BYTE* data, std::size_t size, std::chrono
     std::lock_guard guard(s.lock);
     if (s.closing)
         return;
-    if (!s.started) {
-        s.started = true;
+    if (s.startLine.empty()) {
         s.first = arrived;
-        s.pending += StartLine(arrived);
+        s.startLine = StartLine(arrived);
     }
     const long long us = std::chrono::duration_cast<std::chrono::microseconds>(arrived - s.first).count();
     for (std::size_t done = 0; done < size; done += kMaxRecordBytes)
@@ -315,6 +371,7 @@ nobrel::platform::CaptureRefusal StartLineCapture(const CString& path)
     options.onWriteFailure = [text =
                                   "Unable to write the line capture; it goes on once the file can be written again\n" +
                                   path.str()] { TellLater(text); };
+    options.onWriteResumed = [text = "The line capture is recording again\n" + path.str()] { TellLater(text); };
     CaptureRefusal refusal = CaptureRefusal::None;
     if (auto file = LineCaptureFile::Create(path.str(), std::move(options), &refusal))
         SetLineCapture(std::move(file));

@@ -1,8 +1,9 @@
 // A file system that really fills up: two 64 KiB tmpfs mounts, made in a
 // private mount namespace by a child of this executable, which then runs
 // the test's body there. The log and the line capture hold whole lines only,
-// the capture says once that it could not write, and both go on once there
-// is room again.
+// the capture says once that it could not write and once that it writes
+// again, and both go on once there is room again; a capture started on a
+// full disk starts once there is room.
 #include "line_capture.h"
 #include "log_file.h"
 #include "telemetry_log.h"
@@ -134,43 +135,19 @@ void LogFillsUpAndGoesOn(const fs::path& dir)
     EXPECT_EQ(ReadAll(log), full + line.str());
 }
 
-void CaptureFillsUpSaysSoOnceAndGoesOn(const fs::path& dir)
+// Chunks of 64 bytes into the running capture, and into sent.
+void Feed(std::vector<BYTE>& sent, int first, int count)
 {
-    using nobrel::platform::CaptureRefusal;
-    using nobrel::platform::GetLineCapture;
-    using nobrel::platform::LineCaptureFile;
-    const fs::path filler = dir / "filler", path = dir / "pass.cap";
-    Fill(filler, 48 << 10);
-    nobrel::test::MessageBoxes boxes;
-    ASSERT_EQ(StartLineCapture(path.c_str()), CaptureRefusal::None);
-    const auto capture = std::dynamic_pointer_cast<LineCaptureFile>(GetLineCapture());
-    ASSERT_TRUE(capture);
-    std::vector<BYTE> sent;
-    const auto feed = [&](int first, int count) {
-        for (int i = first; i < first + count; ++i) {
-            const std::vector<BYTE> chunk(64, static_cast<BYTE>(i));
-            nobrel::platform::CaptureReceived(chunk.data(), chunk.size());
-            sent.insert(sent.end(), chunk.begin(), chunk.end());
-        }
-    };
-    feed(0, 200); // about 29 KiB of lines, for 16 KiB of room
-    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return capture->Failing() && boxes.Count() >= 1; }));
-    EXPECT_TRUE(AllWhole(ReadAll(path), WholeCaptureLine));
-    feed(200, 20);
-    nobrel::test::PumpFor(2500ms); // two more tries, failed too
-    EXPECT_TRUE(capture->Failing());
-    EXPECT_TRUE(AllWhole(ReadAll(path), WholeCaptureLine));
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Shown().front(),
-              (nobrel::test::ShownBox{
-                  "Unable to write the line capture; it goes on once the file can be written again\n" + path.string(),
-                  "Line Capture", MB_ICONEXCLAMATION, false}));
+    for (int i = first; i < first + count; ++i) {
+        const std::vector<BYTE> chunk(64, static_cast<BYTE>(i));
+        nobrel::platform::CaptureReceived(chunk.data(), chunk.size());
+        sent.insert(sent.end(), chunk.begin(), chunk.end());
+    }
+}
 
-    fs::remove(filler);
-    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return !capture->Failing(); }));
-    StopLineCapture();
-    const std::string text = ReadAll(path);
-    EXPECT_TRUE(AllWhole(text, WholeCaptureLine));
+// The bytes of a capture's chunks, in order.
+std::vector<BYTE> Captured(const std::string& text)
+{
     std::vector<BYTE> captured;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -182,17 +159,83 @@ void CaptureFillsUpSaysSoOnceAndGoesOn(const fs::path& dir)
             for (std::size_t i = 0; i < count; ++i)
                 captured.push_back(static_cast<BYTE>(std::stoi(hex.substr(2 * i, 2), nullptr, 16)));
     }
-    EXPECT_EQ(captured, sent);
-    EXPECT_EQ(boxes.Count(), 1u);
+    return captured;
 }
 
-} // namespace
+nobrel::test::ShownBox CaptureBox(const std::string& text, const fs::path& path)
+{
+    return {text + "\n" + path.string(), "Line Capture", MB_ICONEXCLAMATION, false};
+}
 
-TEST(SmallFileSystem, LogAndCaptureHoldWholeLinesWhenItFillsAndGoOnWhenThereIsRoom)
+constexpr char kCannotWrite[] = "Unable to write the line capture; it goes on once the file can be written again";
+constexpr char kWritesAgain[] = "The line capture is recording again";
+
+std::shared_ptr<nobrel::platform::LineCaptureFile> RunningCapture()
+{
+    return std::dynamic_pointer_cast<nobrel::platform::LineCaptureFile>(nobrel::platform::GetLineCapture());
+}
+
+void CaptureFillsUpSaysSoOnceAndGoesOn(const fs::path& dir)
+{
+    using nobrel::platform::CaptureRefusal;
+    const fs::path filler = dir / "filler", path = dir / "pass.cap";
+    Fill(filler, 48 << 10);
+    nobrel::test::MessageBoxes boxes;
+    ASSERT_EQ(StartLineCapture(path.c_str()), CaptureRefusal::None);
+    const auto capture = RunningCapture();
+    ASSERT_TRUE(capture);
+    std::vector<BYTE> sent;
+    Feed(sent, 0, 200); // about 29 KiB of lines, for 16 KiB of room
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return capture->Failing() && boxes.Count() >= 1; }));
+    EXPECT_TRUE(AllWhole(ReadAll(path), WholeCaptureLine));
+    Feed(sent, 200, 20);
+    nobrel::test::PumpFor(2500ms); // two more tries, failed too
+    EXPECT_TRUE(capture->Failing());
+    EXPECT_TRUE(AllWhole(ReadAll(path), WholeCaptureLine));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Shown().front(), CaptureBox(kCannotWrite, path));
+
+    fs::remove(filler);
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return !capture->Failing() && boxes.Count() >= 2; }));
+    StopLineCapture();
+    const std::string text = ReadAll(path);
+    EXPECT_TRUE(AllWhole(text, WholeCaptureLine));
+    EXPECT_EQ(Captured(text), sent);
+    EXPECT_EQ(boxes.Shown(), (std::vector{CaptureBox(kCannotWrite, path), CaptureBox(kWritesAgain, path)}));
+}
+
+void CaptureStartedOnAFullDiskStartsOnceThereIsRoom(const fs::path& dir)
+{
+    using nobrel::platform::CaptureRefusal;
+    const fs::path filler = dir / "filler", path = dir / "pass.cap";
+    Fill(filler, 68 << 10); // more than all of it
+    nobrel::test::MessageBoxes boxes;
+    ASSERT_EQ(StartLineCapture(path.c_str()), CaptureRefusal::None);
+    const auto capture = RunningCapture();
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(capture->Failing());
+    std::vector<BYTE> sent;
+    Feed(sent, 0, 20);
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return boxes.Count() >= 1; }));
+    EXPECT_EQ(fs::file_size(path), 0u);
+
+    fs::remove(filler);
+    ASSERT_TRUE(nobrel::test::PumpUntil([&] { return !capture->Failing() && boxes.Count() >= 2; }));
+    Feed(sent, 20, 5);
+    StopLineCapture();
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(text.rfind("nobrel-capture 1\nstart ", 0), 0u) << text;
+    EXPECT_TRUE(AllWhole(text, WholeCaptureLine));
+    EXPECT_EQ(Captured(text), sent);
+    EXPECT_EQ(boxes.Shown(), (std::vector{CaptureBox(kCannotWrite, path), CaptureBox(kWritesAgain, path)}));
+}
+
+// Runs body on the two small file systems (log and capture under the folder
+// it is given): in a child, which this test starts, or, in that child, here.
+void OnSmallFileSystems(void (*body)(const fs::path& dir))
 {
     if (const char* mounted = std::getenv(kMountedAt)) {
-        LogFillsUpAndGoesOn(fs::path(mounted) / "log");
-        CaptureFillsUpSaysSoOnceAndGoesOn(fs::path(mounted) / "capture");
+        body(mounted);
         return;
     }
     if (::geteuid() != 0)
@@ -200,12 +243,27 @@ TEST(SmallFileSystem, LogAndCaptureHoldWholeLinesWhenItFillsAndGoOnWhenThereIsRo
     char pattern[] = "/tmp/nobrel-small-fs-XXXXXX";
     ASSERT_TRUE(::mkdtemp(pattern));
     const fs::path dir(pattern);
-    const int status =
-        RunOnSmallFileSystems(dir, "SmallFileSystem.LogAndCaptureHoldWholeLinesWhenItFillsAndGoOnWhenThereIsRoom");
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    const int status = RunOnSmallFileSystems(dir, std::string(test.test_suite_name()) + "." + test.name());
     fs::remove_all(dir);
     if (status == kNoNamespace)
         GTEST_SKIP() << "no private mount namespace can be made here (unshare refused)";
     if (status == kNoMount)
         GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_EQ(status, 0) << "the run on the small file systems failed; its output is above";
+}
+
+} // namespace
+
+TEST(SmallFileSystem, LogAndCaptureHoldWholeLinesWhenItFillsAndGoOnWhenThereIsRoom)
+{
+    OnSmallFileSystems([](const fs::path& dir) {
+        LogFillsUpAndGoesOn(dir / "log");
+        CaptureFillsUpSaysSoOnceAndGoesOn(dir / "capture");
+    });
+}
+
+TEST(SmallFileSystem, ACaptureStartedOnAFullDiskStartsOnceThereIsRoomAndSaysSo)
+{
+    OnSmallFileSystems([](const fs::path& dir) { CaptureStartedOnAFullDiskStartsOnceThereIsRoom(dir / "capture"); });
 }

@@ -1,6 +1,8 @@
-// The capture file on a disk that fills up: whole lines only, the failure
-// told once, nothing lost once there is room again (past the limit of what
-// may wait, a marked gap); and the files it will not empty.
+// The capture file on a disk that fills up, also before it starts: whole
+// lines only, none of them ever seen in part where the disk sets room aside,
+// the failure told once and the end of it too, nothing lost once there is
+// room again (past the limit of what may wait, a marked gap); and the files
+// it will not empty.
 #include "line_capture.h"
 
 #include <gtest/gtest.h>
@@ -51,39 +53,17 @@ template <typename Done> bool WaitFor(Done done, std::chrono::milliseconds timeo
 
 constexpr auto kInterval = 50ms;
 
-// A disk whose room the test sets: a write reaching past it is short, the
-// next one fails, as on a full file system.
-struct Disk {
-    std::atomic<off_t> room{0};
-    std::atomic<int> told{0};
-    CaptureFileOptions Options()
-    {
-        CaptureFileOptions options;
-        options.write = [this](int fd, const void* data, std::size_t size) -> ssize_t {
-            struct stat info {};
-            if (::fstat(fd, &info) != 0 || info.st_size >= room) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, std::min<std::size_t>(size, static_cast<std::size_t>(room - info.st_size)));
-        };
-        options.onWriteFailure = [this] { ++told; };
-        options.writeInterval = kInterval;
-        return options;
-    }
-};
-
 // What a capture file holds, read by its documented format; every line must be whole.
 struct Contents {
     bool whole = true;
     std::vector<int> chunks; // the first byte of each chunk, in order
     int gaps = 0;
+    int starts = 0;
 };
 
-Contents Read(const std::filesystem::path& path)
+Contents Parse(const std::string& text)
 {
     Contents contents;
-    const std::string text = ReadAll(path);
     contents.whole = !text.empty() && text.back() == '\n' && text.rfind("nobrel-capture 1\n", 0) == 0;
     std::istringstream in(text.substr(text.find('\n') + 1));
     for (std::string line; std::getline(in, line);) {
@@ -91,8 +71,10 @@ Contents Read(const std::filesystem::path& path)
             ++contents.gaps;
             continue;
         }
-        if (line.rfind("start ", 0) == 0)
+        if (line.rfind("start ", 0) == 0) {
+            ++contents.starts;
             continue;
+        }
         long long us = 0;
         std::size_t count = 0;
         std::string hex;
@@ -107,11 +89,71 @@ Contents Read(const std::filesystem::path& path)
     return contents;
 }
 
+Contents Read(const std::filesystem::path& path)
+{
+    return Parse(ReadAll(path));
+}
+
+// The file as a reader sees it at this moment holds nothing or whole lines.
+bool WholeNow(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    return ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+           (text.empty() || Parse(text).whole);
+}
+
+// A disk whose room the test sets. It sets room aside as a file system does,
+// or, like one that cannot, only writes: a write reaching past the room is
+// short, the next one fails. It looks at the file as a reader would, after
+// each write and before each try.
+struct Disk {
+    bool reserves = true;
+    std::atomic<off_t> room{0};
+    std::atomic<int> failures{0};
+    std::atomic<int> resumed{0};
+    std::atomic<int> partSeen{0}; // writes after which a reader saw part of a line
+    std::atomic<int> partLeft{0}; // tries that found part of a line left from the last
+    CaptureFileOptions Options()
+    {
+        CaptureFileOptions options;
+        options.reserve = [this](int fd, off_t offset, off_t length) {
+            if (!WholeNow(fd))
+                ++partLeft;
+            if (!reserves)
+                return EOPNOTSUPP;
+            return offset + length <= room ? 0 : ENOSPC;
+        };
+        options.write = [this](int fd, const void* data, std::size_t size) -> ssize_t {
+            struct stat info {};
+            if (::fstat(fd, &info) != 0 || info.st_size >= room) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t n =
+                ::write(fd, data, std::min<std::size_t>(size, static_cast<std::size_t>(room - info.st_size)));
+            const int error = errno;
+            if (!WholeNow(fd))
+                ++partSeen;
+            errno = error;
+            return n;
+        };
+        options.onWriteFailure = [this] { ++failures; };
+        options.onWriteResumed = [this] { ++resumed; };
+        options.writeInterval = kInterval;
+        return options;
+    }
+};
+
+// Chunks of 24 bytes, all come at once: the first lines of a capture are "0 24 " and 48 hex digits.
 void Feed(LineCaptureFile& capture, int first, int count)
 {
+    const auto arrived = std::chrono::steady_clock::now();
     for (int i = first; i < first + count; ++i) {
         const std::vector<BYTE> chunk(24, static_cast<BYTE>(i));
-        capture.OnReceived(chunk.data(), chunk.size(), std::chrono::steady_clock::now());
+        capture.OnReceived(chunk.data(), chunk.size(), arrived);
     }
 }
 
@@ -137,28 +179,63 @@ protected:
 
 TEST_F(CaptureFile, WaitsThroughAFullDiskWithWholeLinesAndLosesNothingOnceThereIsRoom)
 {
+    for (const bool reserves : {true, false}) {
+        SCOPED_TRACE(reserves ? "room set aside before writing" : "a file system that cannot set room aside");
+        Disk disk;
+        disk.reserves = reserves;
+        // The first line, the start line, three chunks' lines and part of one more.
+        disk.room = 17 + 34 + 3 * 54 + 20;
+        const auto capture = LineCaptureFile::Create(Path("pass.cap"), disk.Options());
+        ASSERT_TRUE(capture);
+        Feed(*capture, 0, 40);
+        ASSERT_TRUE(WaitFor([&] { return capture->Failing() && disk.failures == 1; }));
+        if (reserves) { // else a reader may find a try under way
+            EXPECT_EQ(Read(Path("pass.cap")).chunks, Range(0, 3)) << "the whole lines that fit go in";
+        }
+        Feed(*capture, 40, 40);
+        std::this_thread::sleep_for(4 * kInterval); // more tries, failed too
+        EXPECT_TRUE(capture->Failing());
+
+        disk.room = 1 << 30;
+        ASSERT_TRUE(WaitFor([&] { return !capture->Failing(); }));
+        Feed(*capture, 80, 5);
+        capture->Close();
+        const Contents contents = Read(Path("pass.cap"));
+        EXPECT_TRUE(contents.whole);
+        EXPECT_EQ(contents.gaps, 0);
+        EXPECT_EQ(contents.starts, 1);
+        EXPECT_EQ(contents.chunks, Range(0, 85));
+        EXPECT_EQ(disk.failures, 1);
+        EXPECT_EQ(disk.resumed, 1);
+        EXPECT_EQ(disk.partLeft, 0);
+        EXPECT_TRUE(!reserves || disk.partSeen == 0) << disk.partSeen << " writes showed part of a line";
+    }
+}
+
+TEST_F(CaptureFile, StartedOnAFullDiskItWritesItsFirstLineOnceThereIsRoomAndSaysSo)
+{
     Disk disk;
-    disk.room = 17 + 50; // the first line, the start line and part of a chunk's
-    const auto capture = LineCaptureFile::Create(Path("pass.cap"), disk.Options());
+    CaptureRefusal refusal = CaptureRefusal::CannotCreate;
+    const auto capture = LineCaptureFile::Create(Path("pass.cap"), disk.Options(), &refusal);
     ASSERT_TRUE(capture);
-    Feed(*capture, 0, 40);
-    ASSERT_TRUE(WaitFor([&] { return capture->Failing(); }));
-    EXPECT_TRUE(Read(Path("pass.cap")).whole) << ReadAll(Path("pass.cap"));
-    Feed(*capture, 40, 40);
-    std::this_thread::sleep_for(4 * kInterval); // more tries, failed too
+    EXPECT_EQ(refusal, CaptureRefusal::None);
     EXPECT_TRUE(capture->Failing());
-    EXPECT_TRUE(Read(Path("pass.cap")).whole) << ReadAll(Path("pass.cap"));
-    EXPECT_EQ(disk.told, 1);
+    EXPECT_EQ(disk.failures, 1);
+    Feed(*capture, 0, 10);
+    std::this_thread::sleep_for(2 * kInterval); // more tries, failed too
+    EXPECT_EQ(ReadAll(Path("pass.cap")), "");
 
     disk.room = 1 << 30;
     ASSERT_TRUE(WaitFor([&] { return !capture->Failing(); }));
-    Feed(*capture, 80, 5);
+    Feed(*capture, 10, 5);
     capture->Close();
     const Contents contents = Read(Path("pass.cap"));
-    EXPECT_TRUE(contents.whole);
-    EXPECT_EQ(contents.gaps, 0);
-    EXPECT_EQ(contents.chunks, Range(0, 85));
-    EXPECT_EQ(disk.told, 1);
+    EXPECT_TRUE(contents.whole) << ReadAll(Path("pass.cap"));
+    EXPECT_EQ(contents.starts, 1);
+    EXPECT_EQ(contents.chunks, Range(0, 15));
+    EXPECT_EQ(disk.failures, 1);
+    EXPECT_EQ(disk.resumed, 1);
+    EXPECT_EQ(disk.partSeen + disk.partLeft, 0);
 }
 
 TEST_F(CaptureFile, PastWhatMayWaitTheOldestIsDroppedAndTheGapMarked)
@@ -179,6 +256,7 @@ TEST_F(CaptureFile, PastWhatMayWaitTheOldestIsDroppedAndTheGapMarked)
     const Contents contents = Read(Path("pass.cap"));
     EXPECT_TRUE(contents.whole) << ReadAll(Path("pass.cap"));
     EXPECT_EQ(contents.gaps, 1);
+    EXPECT_EQ(contents.starts, 1); // kept, as the time the chunks count from
     // After the gap, the newest chunks, in order, up to the last.
     ASSERT_FALSE(contents.chunks.empty());
     const int first = contents.chunks.front();
