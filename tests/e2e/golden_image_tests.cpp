@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 using namespace std::chrono_literals;
@@ -46,6 +48,15 @@ std::string MaskedMap(const QByteArray& map)
         text += (line.startsWith("utc ") ? QByteArray("utc (the time of the download)") : line).toStdString() + "\n";
     text.pop_back();
     return text;
+}
+
+// The map's cycle lines: those that begin with the cycle's number.
+qsizetype CycleCount(const QByteArray& map)
+{
+    const QList<QByteArray> lines = map.split('\n');
+    return std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) {
+        return !line.isEmpty() && std::isdigit(static_cast<unsigned char>(line[0]));
+    });
 }
 
 // What the station sent the PHT: the request, then one answer per cycle.
@@ -92,12 +103,12 @@ TEST_F(GoldenImage, AFixedPatternOfBadBlocksLeavesTheMapAndBytesKept)
     options.faults = Faults();
     m_pht->SetExchange(options);
     ASSERT_TRUE(m_pDoc->RetrieveImage(2));
-    // Until the simulator has taken in every answer.
-    for (std::size_t n = m_pht->Received().size(); m_pht->WaitForReceived(n + 1, 200ms);)
-        n = m_pht->Received().size();
+    const QByteArray map = ReadAll(nobrel::image::MapPathFor(m_file));
+    // Until the simulator has taken in the request and one answer per cycle.
+    m_pht->WaitForReceived(2 + static_cast<std::size_t>(CycleCount(map)), 5s);
 
     EXPECT_TRUE(golden::Matches("image.sent", Hex(m_pht->Received())));
-    EXPECT_TRUE(golden::Matches("image.raw.blocks", MaskedMap(ReadAll(nobrel::image::MapPathFor(m_file)))));
+    EXPECT_TRUE(golden::Matches("image.raw.blocks", MaskedMap(map)));
     const QByteArray image = ReadAll(m_file);
     EXPECT_TRUE(golden::Matches(
         "image.raw.sum", std::to_string(image.size()) + " bytes, sha256 " +
