@@ -9,6 +9,7 @@
 #include "tlm_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <memory>
 #include <sstream>
@@ -89,6 +90,22 @@ struct Replay {
     Program phtsim;
     Program nobreld;
 };
+
+// The station logs at most one line a second: updates closer than that
+// could share a line on one replay and not on the next.
+TEST(GoldenPass, EachCapturesChunksAreFarEnoughApartForALineEach)
+{
+    for (const char* name : kPasses) {
+        std::istringstream in(ReadText(golden::PathOf(std::string(name) + ".cap")));
+        std::vector<long long> times;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+                times.push_back(std::stoll(line));
+        EXPECT_GE(times.size(), 8u) << name;
+        for (std::size_t i = 1; i < times.size(); ++i)
+            EXPECT_GE(times[i] - times[i - 1], 1'500'000) << name << ".cap: chunk " << i + 1;
+    }
+}
 
 TEST(GoldenPass, EachRecordedPassGivesTheLogAndSamplesKeptBesideIt)
 {
