@@ -8,7 +8,7 @@
 
 namespace golden {
 
-// The golden file's path.
+// The golden file's path (in NOBREL_GOLDEN_WRITE while writing).
 std::string PathOf(const std::string& name);
 
 // Success when text is the golden file's content; otherwise names the first
