@@ -25,7 +25,8 @@ std::chrono::nanoseconds QueryWaitLimit()
     const double now = ClockNow();
     const double rate = ClockRate();
     const double toTurn = (std::floor(now) + 1.0 - now) / rate + kPastTheTurn;
-    const double longest = std::chrono::duration<double>(kLongestWait).count() / std::max(rate, 1.0);
+    const double longest =
+        TestClockActive() ? std::chrono::duration<double>(kLongestWait).count() / std::max(rate, 1.0) : 1.0;
     const std::chrono::duration<double> real(std::clamp(std::min(toTurn, longest), 0.0, 1.0));
     return std::chrono::duration_cast<std::chrono::nanoseconds>(real);
 }
