@@ -2,8 +2,7 @@
 
 #include "thread.h"
 
-#include <chrono>
-#include <thread>
+#include <utility>
 
 namespace nobrel::platform {
 
@@ -11,40 +10,32 @@ bool PostedQueue::Push(QueuedMessage message)
 {
     std::lock_guard lock(m_lock);
     m_queue.push_back(std::move(message));
-    ++m_size;
-    return !m_lingering;
+    return !std::exchange(m_wakePending, true);
 }
 
-bool PostedQueue::Take(QueuedMessage& out, bool linger)
+bool PostedQueue::Take(QueuedMessage& out)
 {
-    std::unique_lock lock(m_lock);
+    std::lock_guard lock(m_lock);
     if (m_queue.empty()) {
-        if (!linger)
-            return false;
-        m_lingering = true;
-        lock.unlock();
-        // Yielding, not spinning: the worker may be waiting for this very processor.
-        const auto until = std::chrono::steady_clock::now() + kHandOffSpin;
-        while (m_size.load() == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        lock.lock();
-        m_lingering = false; // a message pushed while it was set is in the queue: taken below
-        if (m_queue.empty())
-            return false;
+        m_wakePending = false;
+        return false;
     }
     out = std::move(m_queue.front());
     m_queue.pop_front();
-    --m_size;
     return true;
+}
+
+void PostedQueue::WakeLost()
+{
+    std::lock_guard lock(m_lock);
+    m_wakePending = false;
 }
 
 void PostedQueue::Drain(const Deliver& deliver)
 {
-    bool fromWorker = false;
     QueuedMessage message;
-    while (Take(message, fromWorker)) {
+    while (Take(message)) {
         deliver(message);
-        fromWorker = message.poster != nullptr;
         if (message.poster)
             message.poster->MessageDelivered();
         message.poster.reset();

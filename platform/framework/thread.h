@@ -41,10 +41,10 @@ public:
     std::atomic<bool> m_cancel{false};
 
     // A message the thread posted is queued; delivered (or dropped).
-    void MessagePosted() { ++m_undelivered; }
+    void MessagePosted();
     void MessageDelivered();
-    // Waits while a posted message is undelivered, up to a bound or a cancel;
-    // false at once when none is.
+    // Sleeps while a posted message is undelivered, until its delivery, a
+    // cancel or a bound; false at once when none is.
     bool AwaitDelivery();
     // The thread slept in one of the layer's waits since it last asked.
     void MarkWaited() { m_waited = true; }
@@ -56,16 +56,11 @@ private:
     bool m_ended = false;
     std::mutex m_cancelLock; // keeps m_cancel and the event's state together
     const int m_cancelEvent;
-    std::atomic<int> m_undelivered{0};
-    std::atomic<bool> m_awaiting{false}; // asleep in AwaitDelivery: a delivery must wake it
-    bool m_waited = false;               // touched by the thread itself only
-    const int m_deliveredEvent;          // readable after a delivery while m_awaiting
+    std::mutex m_deliveryLock; // m_undelivered, and a delivery's or a cancel's wake-up
+    std::condition_variable m_delivered;
+    int m_undelivered = 0;
+    bool m_waited = false; // touched by the thread itself only
 };
-
-// How long either side of a hand-off between a worker and the GUI thread
-// yields for the other before it sleeps: longer than the other takes when it
-// is awake, far shorter than waking a thread that sleeps.
-constexpr std::chrono::microseconds kHandOffSpin{20};
 
 // The thread object of the calling thread; null on a thread not begun by AfxBeginThread.
 std::shared_ptr<ThreadObject> CurrentThreadObject();
