@@ -2,11 +2,14 @@
 //
 // One wake-up event serves every message posted until the GUI thread takes
 // the last of them: a burst of posts wakes it once, and a message posted
-// while it drains the queue is delivered in the same turn.
+// while it drains the queue, or lingers a few microseconds after delivering
+// a worker's message for that worker's next, is delivered in the same turn.
 #pragma once
 
 #include "messages.h"
 
+#include <atomic>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -39,11 +42,14 @@ public:
     void WakeLost();
 
 private:
-    bool Take(QueuedMessage& out);
+    // Lingers for the next message of the worker that posted the last.
+    bool Take(QueuedMessage& out, const ThreadObject* pLastPoster);
 
     std::mutex m_lock;
     std::deque<QueuedMessage> m_queue;
     bool m_wakePending = false; // a wake-up is posted and the queue not yet found empty
+    bool m_lingering = false;   // the GUI thread is awake for the next message: no wake-up needed
+    std::atomic<std::size_t> m_size{0};
 };
 
 } // namespace nobrel::platform

@@ -15,6 +15,9 @@ namespace {
 // How long a Sleep(0) waits for a delivery at most, so that a loop around it
 // still looks at its own state now and then should the GUI thread be held up.
 constexpr std::chrono::milliseconds kLongestDeliveryWait{50};
+// How long a worker waits awake for the delivery by a GUI thread that is
+// awake: longer than a delivery takes, far shorter than a sleep and a wake-up.
+constexpr std::chrono::microseconds kAwakeDelivery{20};
 
 void Signal(int event)
 {
@@ -82,9 +85,13 @@ void ThreadObject::MessageDelivered()
 
 bool ThreadObject::AwaitDelivery()
 {
-    std::unique_lock lock(m_deliveryLock);
-    if (m_undelivered <= 0)
+    if (m_undelivered.load() <= 0)
         return false;
+    const auto until = std::chrono::steady_clock::now() + kAwakeDelivery;
+    while (m_undelivered.load(std::memory_order_relaxed) > 0 && GuiThreadTakingPosts() &&
+           std::chrono::steady_clock::now() < until)
+        CpuRelax();
+    std::unique_lock lock(m_deliveryLock);
     m_waited = true; // the processor is given up below, one way or the other
     m_delivered.wait_for(lock, kLongestDeliveryWait, [this] { return m_undelivered <= 0 || m_cancel.load(); });
     return true;

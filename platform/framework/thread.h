@@ -44,10 +44,14 @@ public:
     void MessagePosted();
     void MessageDelivered();
     // Sleeps while a posted message is undelivered, until its delivery, a
-    // cancel or a bound; false at once when none is.
+    // cancel or a bound; false at once when none is. While the GUI thread is
+    // awake taking posts it waits awake a few microseconds first.
     bool AwaitDelivery();
     // The thread slept in one of the layer's waits since it last asked.
     void MarkWaited() { m_waited = true; }
+    // The thread is asleep in one of the layer's waits for input (or a time).
+    void SetWaitingForInput(bool bWaiting) { m_waitingForInput.store(bWaiting, std::memory_order_relaxed); }
+    bool WaitingForInput() const { return m_waitingForInput.load(std::memory_order_relaxed); }
     bool TakeWaited() { return std::exchange(m_waited, false); }
 
 private:
@@ -56,11 +60,26 @@ private:
     bool m_ended = false;
     std::mutex m_cancelLock; // keeps m_cancel and the event's state together
     const int m_cancelEvent;
-    std::mutex m_deliveryLock; // m_undelivered, and a delivery's or a cancel's wake-up
+    std::mutex m_deliveryLock; // changes of m_undelivered, and a delivery's or a cancel's wake-up
     std::condition_variable m_delivered;
-    int m_undelivered = 0;
+    std::atomic<int> m_undelivered{0};
     bool m_waited = false; // touched by the thread itself only
+    std::atomic<bool> m_waitingForInput{false};
 };
+
+// The GUI thread is awake delivering posted messages (or lingering for the
+// next): a worker's message is taken within microseconds.
+bool GuiThreadTakingPosts();
+
+// A pause for a short busy wait on another processor's store.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // The thread object of the calling thread; null on a thread not begun by AfxBeginThread.
 std::shared_ptr<ThreadObject> CurrentThreadObject();

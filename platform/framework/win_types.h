@@ -98,5 +98,7 @@ void ClearCurrentThreadCancel();
 int CurrentThreadCancelEvent();
 // The calling thread has slept in a wait: its next Sleep(0) need not yield.
 void MarkCurrentThreadWaited();
+// The calling thread goes to sleep in a wait for input, or is back from it.
+void SetCurrentThreadWaitingForInput(bool bWaiting);
 
 } // namespace nobrel::platform

@@ -39,7 +39,9 @@ short WaitForEvents(int fd, short events, std::chrono::nanoseconds limit)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
     const timespec timeout{static_cast<std::time_t>(seconds.count()), static_cast<long>((limit - seconds).count())};
     pollfd watched[2] = {{fd, events, 0}, {CurrentThreadCancelEvent(), POLLIN, 0}};
+    SetCurrentThreadWaitingForInput(true);
     const int ready = ppoll(watched, 2, &timeout, nullptr);
+    SetCurrentThreadWaitingForInput(false);
     if (limit > std::chrono::nanoseconds::zero())
         MarkCurrentThreadWaited();
     return ready > 0 ? watched[0].revents : 0;
