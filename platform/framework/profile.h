@@ -9,13 +9,25 @@
 // would hold the reader, a device or a folder is no settings file. Anything
 // else there is refused, seen before each access: reads give the default,
 // writes are dropped, and it is never written over.
+//
+// Writes are held by the store and go to the file together, with one sync:
+// at Flush, at the next turn of the GUI thread's event loop after a write
+// there, and when the store is destroyed. Reads see them meanwhile; an edit of
+// the file made meanwhile is merged at that write. Held writes are dropped
+// once the file is refused.
 #pragma once
 
 #include "text.h"
 #include "win_types.h"
 
-#include <memory>
+#include <QString>
+#include <QVariant>
 
+#include <map>
+#include <memory>
+#include <optional>
+
+class QObject;
 class QSettings;
 
 class CProfileStore {
@@ -41,6 +53,9 @@ public:
     CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
     BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
 
+    // Writes the held writes to the file; FALSE when that failed.
+    BOOL Flush();
+
     // Path of the settings file, empty while no key is set.
     CString GetFileName() const { return m_strFile; }
 
@@ -48,9 +63,16 @@ private:
     void Reopen();
     // The settings, re-read if the file changed; null while no key is set or the file is refused.
     QSettings* Synced();
+    // Holds a write (no value: a removal) until the next flush.
+    BOOL Hold(LPCSTR lpszSection, LPCSTR lpszEntry, std::optional<QVariant> value);
+    // The value of an entry: held, or in the file.
+    QVariant Value(QSettings& settings, LPCSTR lpszSection, LPCSTR lpszEntry) const;
     CString m_strKey;
     CString m_strFile;
     BOOL m_bRefused = FALSE;
     CString m_strApp = "Nobrel";
     std::unique_ptr<QSettings> m_pSettings;
+    std::map<QString, std::optional<QVariant>> m_held;
+    BOOL m_bLastWriteFailed = FALSE;
+    std::unique_ptr<QObject> m_pFlushTimer; // the deferred flush, cancelled with it
 };
