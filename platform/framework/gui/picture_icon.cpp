@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -14,20 +15,21 @@
 namespace nobrel::platform {
 namespace {
 
-// The decoded pictures, shared by every copy of one icon.
+// The decoded pictures, shared by every copy of one icon. Images, not
+// pixmaps, so that an icon kept past the application is still safe to drop.
 struct Pictures {
     std::vector<std::pair<int, QString>> files; // by size, smallest first
-    std::map<int, QPixmap> decoded;
+    std::map<int, QImage> decoded;
 
     // The smallest picture at least as large as asked, else the largest.
-    const QPixmap& For(int side)
+    const QImage& For(int side)
     {
         auto file = std::find_if(files.begin(), files.end(), [side](const auto& f) { return f.first >= side; });
         if (file == files.end())
             file = std::prev(files.end());
         auto it = decoded.find(file->first);
         if (it == decoded.end())
-            it = decoded.emplace(file->first, QPixmap(file->second)).first;
+            it = decoded.emplace(file->first, QImage(file->second)).first;
         return it->second;
     }
 };
@@ -40,7 +42,7 @@ public:
     {
         if (m_pictures->files.empty() || size.isEmpty())
             return {};
-        QPixmap picture = m_pictures->For(std::max(size.width(), size.height()));
+        QPixmap picture = QPixmap::fromImage(m_pictures->For(std::max(size.width(), size.height())));
         if (picture.width() > size.width() || picture.height() > size.height())
             picture = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
