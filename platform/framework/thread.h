@@ -49,10 +49,10 @@ public:
     bool AwaitDelivery();
     // The thread slept in one of the layer's waits since it last asked.
     void MarkWaited() { m_waited = true; }
+    bool TakeWaited() { return std::exchange(m_waited, false); }
     // The thread is asleep in one of the layer's waits for input (or a time).
     void SetWaitingForInput(bool bWaiting) { m_waitingForInput.store(bWaiting, std::memory_order_relaxed); }
     bool WaitingForInput() const { return m_waitingForInput.load(std::memory_order_relaxed); }
-    bool TakeWaited() { return std::exchange(m_waited, false); }
 
 private:
     std::mutex m_lock;
