@@ -44,7 +44,7 @@ CProfileStore::~CProfileStore()
 
 BOOL CProfileStore::Flush()
 {
-    m_pFlushTimer.reset();
+    m_bFlushDue = FALSE;
     if (m_held.empty())
         return !m_bLastWriteFailed;
     QSettings* pSettings = Synced();
@@ -75,9 +75,11 @@ BOOL CProfileStore::Hold(LPCSTR lpszSection, LPCSTR lpszEntry, std::optional<QVa
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return Flush(); // no event loop to come back to
-    if (!m_pFlushTimer) {
-        m_pFlushTimer = std::make_unique<QObject>();
-        QTimer::singleShot(0, m_pFlushTimer.get(), [this] { Flush(); });
+    if (!m_bFlushDue) {
+        m_bFlushDue = TRUE;
+        if (!m_pFlushContext)
+            m_pFlushContext = std::make_unique<QObject>();
+        QTimer::singleShot(0, m_pFlushContext.get(), [this] { Flush(); });
     }
     return !m_bLastWriteFailed;
 }
@@ -128,7 +130,6 @@ QSettings* CProfileStore::Synced()
     if (!UsableFile(m_strFile)) {
         // Nothing is written there: the settings hold no change of their own, the held writes go.
         m_held.clear();
-        m_pFlushTimer.reset();
         m_pSettings.reset();
         m_bRefused = TRUE;
         return nullptr;

@@ -74,5 +74,6 @@ private:
     std::unique_ptr<QSettings> m_pSettings;
     std::map<QString, std::optional<QVariant>> m_held;
     BOOL m_bLastWriteFailed = FALSE;
-    std::unique_ptr<QObject> m_pFlushTimer; // the deferred flush, cancelled with it
+    BOOL m_bFlushDue = FALSE;                 // a deferred flush is on its way
+    std::unique_ptr<QObject> m_pFlushContext; // its timer goes with the store
 };
