@@ -143,6 +143,7 @@ void CStationDaemon::Stop()
         m_pCore.reset();
     }
     m_sharing.Stop();
+    m_store.Flush(); // what changed is in the file before the program ends
     if (m_hWnd) {
         nobrel::platform::UnregisterMessageSink(m_hWnd);
         m_hWnd = nullptr;

@@ -94,7 +94,7 @@ int main(int argc, char** argv)
 
     const double perSecond = double(status.sent) / wall;
     const double share = 100.0 * cpu / wall;
-    std::printf("share drain %d queued frames   %10.0f /s  %6.1f s  sender %5.1f%% of a core  (goal >= 500 /s)\n",
+    std::printf("share drain %d queued frames   %10.0f /s  %6.1f s  sender %5.1f%% of a core  (goal >= 2,000 /s)\n",
                 kFrames, perSecond, wall, share);
-    return status.sent == kFrames && status.queued == 0 && perSecond >= 500 ? 0 : 1;
+    return status.sent == kFrames && status.queued == 0 && perSecond >= 2000 ? 0 : 1;
 }

@@ -1,7 +1,12 @@
 #include "nobrel_resources.h"
 #include "resource.h"
 
+#include "picture_icon.h"
+
 #include <QtCore/qglobal.h>
+
+#include <utility>
+#include <vector>
 
 static void InitPictures()
 {
@@ -33,8 +38,13 @@ void nobrel::res::RegisterResources()
 
 QIcon nobrel::res::ProgramIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/nobrel/nobrel-%1.png").arg(size), QSize(size, size));
-    return icon;
+    // The sizes a desktop shows a window's icon at (title bar, task bar, window
+    // switcher, at twice the scale too); the larger pictures are for the icon theme.
+    static const QIcon s_icon = [] {
+        std::vector<std::pair<int, QString>> files;
+        for (int size : {16, 32, 48, 64})
+            files.emplace_back(size, QStringLiteral(":/nobrel/nobrel-%1.png").arg(size));
+        return nobrel::platform::PictureIcon(std::move(files));
+    }();
+    return s_icon;
 }

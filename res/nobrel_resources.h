@@ -21,7 +21,8 @@ extern const CVersionInfo kNobrelVersion;
 namespace nobrel::res {
 // Registers the table and its pictures with the framework.
 void RegisterResources();
-// The program icon in every size drawn, for the windows once the application exists.
+// The program icon, for the windows once the application exists: one icon,
+// each picture decoded when a window first shows it at its size.
 QIcon ProgramIcon();
 extern const nobrel::platform::DialogTemplate kDialogs[];
 extern const int kDialogCount;

@@ -44,6 +44,12 @@ double ClockRate()
     return g_clock.active && g_clock.rate > 0 ? g_clock.rate : 1.0;
 }
 
+bool TestClockActive()
+{
+    std::lock_guard lock(g_clockLock);
+    return g_clock.active;
+}
+
 double ClockNow()
 {
     std::lock_guard lock(g_clockLock);

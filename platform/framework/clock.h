@@ -47,5 +47,7 @@ unsigned long long ClockReadings();
 // Seconds of the clock per real second: 1 unless a test clock runs faster.
 // Window timers divide their periods by it.
 double ClockRate();
+// A test has taken the clock over: it may also be set by hand at any moment.
+bool TestClockActive();
 
 } // namespace nobrel::platform

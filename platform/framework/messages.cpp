@@ -32,6 +32,21 @@ std::map<HWND, MessageSink*> g_sinks;
 std::uintptr_t g_nextWindow = 0x10;
 PostedQueue g_posted;
 
+// A wake-up that Qt drops unhandled (its application has gone) is lost: the
+// next post must send one again.
+class DrainEvent : public QEvent {
+public:
+    DrainEvent() : QEvent(kDrainPosted) {}
+    ~DrainEvent() override
+    {
+        if (!m_bTaken)
+            g_posted.WakeLost();
+    }
+    DrainEvent(const DrainEvent&) = delete;
+    DrainEvent& operator=(const DrainEvent&) = delete;
+    bool m_bTaken = false;
+};
+
 // One receiver for every posted message keeps them in posting order.
 class Dispatcher : public QObject {
 public:
@@ -132,6 +147,7 @@ bool Dispatcher::event(QEvent* e)
     }
     if (!bDrain)
         return QObject::event(e);
+    static_cast<DrainEvent*>(e)->m_bTaken = true;
     g_posted.Drain([](const QueuedMessage& m) {
         MessageSink* pSink = nullptr;
         {
@@ -192,14 +208,13 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     std::shared_ptr<ThreadObject> poster = CurrentThreadObject();
     if (poster)
         poster->MessagePosted();
-    // A wake-up event per message unless the GUI thread is lingering for it;
-    // one that finds the queue drained already costs next to nothing.
+    // One wake-up event for all that is posted until the queue is drained.
     if (!g_posted.Push({hWnd, Msg, wParam, lParam, std::move(poster)}))
         return TRUE;
     QEvent* wake = nullptr;
     {
         std::lock_guard lock(g_eventLock);
-        wake = new QEvent(kDrainPosted);
+        wake = new DrainEvent;
     }
     QCoreApplication::postEvent(GetDispatcher(), wake);
     return TRUE;

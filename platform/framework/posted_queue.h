@@ -1,11 +1,9 @@
 // The posted messages on their way to the GUI thread, in posting order.
 //
-// A message from a worker is usually followed at once by the next: the
-// reader hands one item over and posts again as soon as it has been taken.
-// So after delivering a worker's message the GUI thread lingers a few
-// microseconds, yielding, for the next one and delivers it straight away,
-// instead of going back to sleep in its event loop only to be woken again;
-// a message posted meanwhile needs no event of its own.
+// One wake-up event serves every message posted until the GUI thread takes
+// the last of them: a burst of posts wakes it once, and a message posted
+// while it drains the queue, or lingers a few microseconds after delivering
+// a worker's message for that worker's next, is delivered in the same turn.
 #pragma once
 
 #include "messages.h"
@@ -34,19 +32,23 @@ public:
     using Deliver = std::function<void(const QueuedMessage&)>;
 
     // Queues the message; true when the GUI thread must be woken to drain
-    // the queue, false when it is lingering and takes it anyway.
+    // the queue, false when a wake-up is on its way or a drain will take it.
     bool Push(QueuedMessage message);
-    // On the GUI thread: delivers every queued message in order, and those
-    // that follow while it lingers. A message's handler may run a nested
-    // event loop that drains too.
+    // On the GUI thread: delivers every queued message in order, those
+    // posted meanwhile included, one at a time: a nested event loop in a
+    // handler delivers none of them (the drain goes on once it returns).
     void Drain(const Deliver& deliver);
+    // The wake-up sent was dropped undelivered.
+    void WakeLost();
 
 private:
-    bool Take(QueuedMessage& out, bool linger);
+    // Lingers for the next message of the worker that posted the last.
+    bool Take(QueuedMessage& out, const ThreadObject* pLastPoster);
 
     std::mutex m_lock;
     std::deque<QueuedMessage> m_queue;
-    bool m_lingering = false;
+    bool m_wakePending = false; // a wake-up is posted and the queue not yet found empty
+    bool m_lingering = false;   // the GUI thread is awake for the next message: no wake-up needed
     std::atomic<std::size_t> m_size{0};
 };
 

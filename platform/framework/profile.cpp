@@ -1,11 +1,15 @@
 #include "profile.h"
 
 #include <QByteArrayList>
+#include <QCoreApplication>
 #include <QFile>
+#include <QObject>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -78,7 +82,62 @@ void LeaveOutBinaryValues(const CString& strPath)
 } // namespace
 
 CProfileStore::CProfileStore() = default;
-CProfileStore::~CProfileStore() = default;
+
+CProfileStore::~CProfileStore()
+{
+    Flush();
+}
+
+BOOL CProfileStore::Flush()
+{
+    m_bFlushDue = FALSE;
+    if (m_held.empty())
+        return !m_bLastWriteFailed;
+    QSettings* pSettings = Synced();
+    const auto held = std::exchange(m_held, {});
+    if (!pSettings)
+        return FALSE;
+    for (const auto& [key, value] : held) {
+        if (value)
+            pSettings->setValue(key, *value);
+        else
+            pSettings->remove(key);
+    }
+    pSettings->sync();
+    m_bLastWriteFailed = pSettings->status() != QSettings::NoError;
+    return !m_bLastWriteFailed;
+}
+
+BOOL CProfileStore::Hold(LPCSTR lpszSection, LPCSTR lpszEntry, std::optional<QVariant> value)
+{
+    QSettings* pSettings = Synced();
+    if (!pSettings)
+        return FALSE;
+    // The same text again changes nothing in the file: nothing to write.
+    const QVariant now = Value(*pSettings, lpszSection, lpszEntry);
+    if (now.isValid() == value.has_value() && (!value || AsText(now) == AsText(*value)))
+        return !m_bLastWriteFailed;
+    m_held[Key(lpszSection, lpszEntry)] = std::move(value);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return Flush(); // no event loop to come back to
+    if (!m_bFlushDue) {
+        m_bFlushDue = TRUE;
+        if (!m_pFlushContext)
+            m_pFlushContext = std::make_unique<QObject>();
+        QTimer::singleShot(0, m_pFlushContext.get(), [this] { Flush(); });
+    }
+    return !m_bLastWriteFailed;
+}
+
+QVariant CProfileStore::Value(QSettings& settings, LPCSTR lpszSection, LPCSTR lpszEntry) const
+{
+    const QString key = Key(lpszSection, lpszEntry);
+    const auto held = m_held.find(key);
+    if (held == m_held.end())
+        return settings.value(key);
+    return held->second.value_or(QVariant());
+}
 
 void CProfileStore::SetRegistryKey(LPCSTR lpszRegistryKey)
 {
@@ -95,6 +154,7 @@ void CProfileStore::SetApplicationName(LPCSTR lpszAppName)
 
 void CProfileStore::Reopen()
 {
+    Flush();
     m_pSettings.reset();
     m_bRefused = FALSE;
     m_strFile.Empty();
@@ -114,7 +174,8 @@ QSettings* CProfileStore::Synced()
     if (m_bRefused || m_strFile.IsEmpty())
         return nullptr;
     if (!UsableFile(m_strFile)) {
-        // Every change was synced as it was made, so nothing is written as it goes.
+        // Nothing is written there: the settings hold no change of their own, the held writes go.
+        m_held.clear();
         m_pSettings.reset();
         m_bRefused = TRUE;
         return nullptr;
@@ -142,7 +203,7 @@ UINT CProfileStore::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDef
     QSettings* pSettings = Synced();
     if (!pSettings)
         return static_cast<UINT>(nDefault);
-    const QVariant value = pSettings->value(Key(lpszSection, lpszEntry));
+    const QVariant value = Value(*pSettings, lpszSection, lpszEntry);
     if (!value.isValid())
         return static_cast<UINT>(nDefault);
     bool ok = false;
@@ -154,12 +215,7 @@ UINT CProfileStore::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDef
 
 BOOL CProfileStore::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue)
 {
-    QSettings* pSettings = Synced();
-    if (!pSettings)
-        return FALSE;
-    pSettings->setValue(Key(lpszSection, lpszEntry), nValue);
-    pSettings->sync();
-    return pSettings->status() == QSettings::NoError;
+    return Hold(lpszSection, lpszEntry, QVariant(nValue));
 }
 
 CString CProfileStore::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault)
@@ -167,7 +223,7 @@ CString CProfileStore::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LP
     QSettings* pSettings = Synced();
     if (!pSettings)
         return CString(lpszDefault);
-    const QVariant value = pSettings->value(Key(lpszSection, lpszEntry));
+    const QVariant value = Value(*pSettings, lpszSection, lpszEntry);
     if (!value.isValid())
         return CString(lpszDefault);
     return CString(AsText(value).toUtf8().toStdString());
@@ -175,13 +231,6 @@ CString CProfileStore::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LP
 
 BOOL CProfileStore::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue)
 {
-    QSettings* pSettings = Synced();
-    if (!pSettings)
-        return FALSE;
-    if (lpszValue)
-        pSettings->setValue(Key(lpszSection, lpszEntry), QString::fromUtf8(lpszValue));
-    else
-        pSettings->remove(Key(lpszSection, lpszEntry));
-    pSettings->sync();
-    return pSettings->status() == QSettings::NoError;
+    return Hold(lpszSection, lpszEntry,
+                lpszValue ? std::optional<QVariant>(QString::fromUtf8(lpszValue)) : std::nullopt);
 }

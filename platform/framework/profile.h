@@ -13,13 +13,25 @@
 // escapes) would have QSettings trust counts read from it, a few bytes asking
 // for gigabytes: its line is left out of the file, and said so on standard
 // error, before QSettings reads it. The station writes no such value.
+//
+// Writes are held by the store and go to the file together, with one sync:
+// at Flush, at the next turn of the GUI thread's event loop after a write
+// there, and when the store is destroyed. Reads see them meanwhile; an edit of
+// the file made meanwhile is merged at that write. Held writes are dropped
+// once the file is refused.
 #pragma once
 
 #include "text.h"
 #include "win_types.h"
 
-#include <memory>
+#include <QString>
+#include <QVariant>
 
+#include <map>
+#include <memory>
+#include <optional>
+
+class QObject;
 class QSettings;
 
 class CProfileStore {
@@ -45,6 +57,9 @@ public:
     CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
     BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
 
+    // Writes the held writes to the file; FALSE when that failed.
+    BOOL Flush();
+
     // Path of the settings file, empty while no key is set.
     CString GetFileName() const { return m_strFile; }
 
@@ -52,6 +67,10 @@ private:
     void Reopen();
     // The settings, re-read if the file changed; null while no key is set or the file is refused.
     QSettings* Synced();
+    // Holds a write (no value: a removal) until the next flush.
+    BOOL Hold(LPCSTR lpszSection, LPCSTR lpszEntry, std::optional<QVariant> value);
+    // The value of an entry: held, or in the file.
+    QVariant Value(QSettings& settings, LPCSTR lpszSection, LPCSTR lpszEntry) const;
     CString m_strKey;
     CString m_strFile;
     BOOL m_bRefused = FALSE;
@@ -59,4 +78,8 @@ private:
     long long m_nCheckedSize = -1;
     CString m_strApp = "Nobrel";
     std::unique_ptr<QSettings> m_pSettings;
+    std::map<QString, std::optional<QVariant>> m_held;
+    BOOL m_bLastWriteFailed = FALSE;
+    BOOL m_bFlushDue = FALSE;                 // a deferred flush is on its way
+    std::unique_ptr<QObject> m_pFlushContext; // its timer goes with the store
 };

@@ -1,6 +1,5 @@
 #include "thread.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -13,9 +12,12 @@ extern thread_local ThreadObject* t_currentThread;
 
 namespace {
 
-// How long a yield waits for a delivery at most, so that a loop around it
-// still looks at its own state now and then.
-constexpr timespec kLongestDeliveryWait{0, 50'000'000};
+// How long a Sleep(0) waits for a delivery at most, so that a loop around it
+// still looks at its own state now and then should the GUI thread be held up.
+constexpr std::chrono::milliseconds kLongestDeliveryWait{50};
+// How long a worker waits awake for the delivery by a GUI thread that is
+// awake: longer than a delivery takes, far shorter than a sleep and a wake-up.
+constexpr std::chrono::microseconds kAwakeDelivery{20};
 
 void Signal(int event)
 {
@@ -35,16 +37,12 @@ void Drain(int event)
 
 } // namespace
 
-ThreadObject::ThreadObject()
-    : m_cancelEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_deliveredEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-}
+ThreadObject::ThreadObject() : m_cancelEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 ThreadObject::~ThreadObject()
 {
-    for (const int event : {m_cancelEvent, m_deliveredEvent})
-        if (event >= 0)
-            close(event);
+    if (m_cancelEvent >= 0)
+        close(m_cancelEvent);
 }
 
 std::shared_ptr<ThreadObject> CurrentThreadObject()
@@ -57,6 +55,10 @@ void ThreadObject::Cancel()
     std::lock_guard lock(m_cancelLock);
     m_cancel = true;
     Signal(m_cancelEvent); // should it fail, the flag still stands, and every wait checks it first
+    {
+        const std::lock_guard delivery(m_deliveryLock); // a waiter is asleep or sees the flag
+    }
+    m_delivered.notify_all();
 }
 
 void ThreadObject::ClearCancel()
@@ -66,31 +68,32 @@ void ThreadObject::ClearCancel()
     Drain(m_cancelEvent);
 }
 
+void ThreadObject::MessagePosted()
+{
+    const std::lock_guard lock(m_deliveryLock);
+    ++m_undelivered;
+}
+
 void ThreadObject::MessageDelivered()
 {
-    --m_undelivered;
-    if (m_awaiting.load()) // seen before the count by a waiter that went to sleep
-        Signal(m_deliveredEvent);
+    {
+        const std::lock_guard lock(m_deliveryLock);
+        --m_undelivered;
+    }
+    m_delivered.notify_all();
 }
 
 bool ThreadObject::AwaitDelivery()
 {
     if (m_undelivered.load() <= 0)
         return false;
+    const auto until = std::chrono::steady_clock::now() + kAwakeDelivery;
+    while (m_undelivered.load(std::memory_order_relaxed) > 0 && GuiThreadTakingPosts() &&
+           std::chrono::steady_clock::now() < until)
+        CpuRelax();
+    std::unique_lock lock(m_deliveryLock);
     m_waited = true; // the processor is given up below, one way or the other
-    // Yielding, not spinning: the receiver may be waiting for this very processor.
-    const auto until = std::chrono::steady_clock::now() + kHandOffSpin;
-    while (m_undelivered.load() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    if (m_undelivered.load() <= 0)
-        return true;
-    m_awaiting = true;
-    if (m_undelivered.load() > 0 && !m_cancel.load()) {
-        pollfd watched[2] = {{m_deliveredEvent, POLLIN, 0}, {m_cancelEvent, POLLIN, 0}};
-        ppoll(watched, 2, &kLongestDeliveryWait, nullptr);
-    }
-    m_awaiting = false;
-    Drain(m_deliveredEvent); // also a late signal of a delivery seen before the wait
+    m_delivered.wait_for(lock, kLongestDeliveryWait, [this] { return m_undelivered <= 0 || m_cancel.load(); });
     return true;
 }
 

@@ -41,14 +41,18 @@ public:
     std::atomic<bool> m_cancel{false};
 
     // A message the thread posted is queued; delivered (or dropped).
-    void MessagePosted() { ++m_undelivered; }
+    void MessagePosted();
     void MessageDelivered();
-    // Waits while a posted message is undelivered, up to a bound or a cancel;
-    // false at once when none is.
+    // Sleeps while a posted message is undelivered, until its delivery, a
+    // cancel or a bound; false at once when none is. While the GUI thread is
+    // awake taking posts it waits awake a few microseconds first.
     bool AwaitDelivery();
     // The thread slept in one of the layer's waits since it last asked.
     void MarkWaited() { m_waited = true; }
     bool TakeWaited() { return std::exchange(m_waited, false); }
+    // The thread is asleep in one of the layer's waits for input (or a time).
+    void SetWaitingForInput(bool bWaiting) { m_waitingForInput.store(bWaiting, std::memory_order_relaxed); }
+    bool WaitingForInput() const { return m_waitingForInput.load(std::memory_order_relaxed); }
 
 private:
     std::mutex m_lock;
@@ -56,16 +60,26 @@ private:
     bool m_ended = false;
     std::mutex m_cancelLock; // keeps m_cancel and the event's state together
     const int m_cancelEvent;
+    std::mutex m_deliveryLock; // changes of m_undelivered, and a delivery's or a cancel's wake-up
+    std::condition_variable m_delivered;
     std::atomic<int> m_undelivered{0};
-    std::atomic<bool> m_awaiting{false}; // asleep in AwaitDelivery: a delivery must wake it
-    bool m_waited = false;               // touched by the thread itself only
-    const int m_deliveredEvent;          // readable after a delivery while m_awaiting
+    bool m_waited = false; // touched by the thread itself only
+    std::atomic<bool> m_waitingForInput{false};
 };
 
-// How long either side of a hand-off between a worker and the GUI thread
-// yields for the other before it sleeps: longer than the other takes when it
-// is awake, far shorter than waking a thread that sleeps.
-constexpr std::chrono::microseconds kHandOffSpin{20};
+// The GUI thread is awake delivering posted messages (or lingering for the
+// next): a worker's message is taken within microseconds.
+bool GuiThreadTakingPosts();
+
+// A pause for a short busy wait on another processor's store.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // The thread object of the calling thread; null on a thread not begun by AfxBeginThread.
 std::shared_ptr<ThreadObject> CurrentThreadObject();

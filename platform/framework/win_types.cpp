@@ -74,6 +74,12 @@ void MarkCurrentThreadWaited()
         t_currentThread->MarkWaited();
 }
 
+void SetCurrentThreadWaitingForInput(bool bWaiting)
+{
+    if (t_currentThread)
+        t_currentThread->SetWaitingForInput(bWaiting);
+}
+
 void SetLastErrorImpl(DWORD code) { t_lastError = code; }
 DWORD GetLastErrorImpl() { return t_lastError; }
 

@@ -49,11 +49,11 @@ DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
 
 // Sleep(0) yields the processor; Sleep(n) sleeps n milliseconds. On a thread
-// with a posted message not yet delivered, Sleep(0) yields until it has been
-// (briefly, then asleep; at most 50 ms, or until a CancelSynchronousIo on the
-// thread), so that a worker waiting for the user-interface thread to take a
-// hand-off does not spin a core meanwhile. Right after the thread gave up
-// the processor in one of the layer's waits, Sleep(0) returns at once.
+// with a posted message not yet delivered, Sleep(0) sleeps until it has been
+// (at most 50 ms, or until a CancelSynchronousIo on the thread), so that a
+// worker waiting for the user-interface thread to take a hand-off does not
+// spin a core meanwhile. Right after the thread gave up the processor in one
+// of the layer's waits, Sleep(0) returns at once.
 void Sleep(DWORD dwMilliseconds);
 
 // Closes any handle of the table (port, thread). FALSE for an unknown handle.
@@ -98,5 +98,7 @@ void ClearCurrentThreadCancel();
 int CurrentThreadCancelEvent();
 // The calling thread has slept in a wait: its next Sleep(0) need not yield.
 void MarkCurrentThreadWaited();
+// The calling thread goes to sleep in a wait for input, or is back from it.
+void SetCurrentThreadWaitingForInput(bool bWaiting);
 
 } // namespace nobrel::platform

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace nobrel::platform {
 namespace {
@@ -114,16 +115,28 @@ BOOL SerialPort::Query(DWORD* errors, COMSTAT* stat)
     return TRUE;
 }
 
+// The device is read only when the queue cannot answer and, after the first
+// look, only when a wait found it readable: no read that finds nothing.
 struct SerialPort::DeviceSource {
     using Clock = SerialPort::Clock;
     SerialPort& port;
+    bool looked = false;
     short revents = 0; // of the last wait, for the next pull
 
     Clock::time_point Now() const { return Clock::now(); }
-    bool Fill() { return port.Pull(revents); }
+    bool Fill(DWORD wanted)
+    {
+        if (port.m_goneError.load() != ERROR_SUCCESS)
+            return false;
+        if (port.m_queue.Size() >= wanted || (looked && revents == 0))
+            return true;
+        looked = true;
+        return port.Pull(std::exchange(revents, 0));
+    }
     DWORD Take(BYTE* out, DWORD n) { return static_cast<DWORD>(port.m_queue.Take(out, n)); }
     void Await(Clock::duration wait) { revents = port.WaitFor(POLLIN, wait); }
-    Clock::duration Slice() const { return kLongestWait; }
+    // The wait watches the cancel event too, so it need not look up now and then.
+    Clock::duration Slice() const { return CurrentThreadCancelEvent() >= 0 ? std::chrono::hours(1) : kLongestWait; }
     BOOL Gone() { return port.Gone(); }
 };
 

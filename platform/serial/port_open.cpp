@@ -94,6 +94,12 @@ std::string HolderText(dev_t device)
     return holder ? HeldBy(*holder) : "held by another program";
 }
 
+bool HeldExclusively(int fd)
+{
+    int exclusive = 0;
+    return ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
 HANDLE RefuseOpen(int error, const struct stat* node)
 {
     const DWORD code = OpenError(error);
@@ -174,6 +180,13 @@ HANDLE OpenSerialPort(LPCSTR name)
     // TIOCEXCL turns away later opens except root's; the lock turns away root too.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         return Refuse(fd, ERROR_SHARING_VIOLATION, HolderText(node.st_rdev));
+    // A device in exclusive mode already was opened by root past another
+    // program's hold, or was left so by one that has gone: the descriptors
+    // under /proc tell which. Only then are they looked through.
+    if (HeldExclusively(fd)) {
+        if (const std::optional<PortHolder> holder = FindPortHolder(node.st_rdev))
+            return Refuse(fd, ERROR_SHARING_VIOLATION, HeldBy(*holder));
+    }
     ioctl(fd, TIOCEXCL);
     // The device opened, whatever the name led through.
     struct stat opened {};
@@ -184,13 +197,6 @@ HANDLE OpenSerialPort(LPCSTR name)
         ForgetAppliedDcb(device);
     DCB applied{};
     MakeBinary(fd, LastAppliedDcb(device, applied) ? &applied : nullptr);
-    // A program that took neither lock nor exclusive mode (a modem manager
-    // probing a new adapter) would read the station's bytes: its descriptors
-    // give it away.
-    if (const std::optional<PortHolder> holder = FindPortHolder(node.st_rdev)) {
-        ioctl(fd, TIOCNXCL);
-        return Refuse(fd, ERROR_SHARING_VIOLATION, HeldBy(*holder));
-    }
     t_strFailure.clear();
     return RegisterHandle(std::make_shared<SerialPort>(fd, device));
 }

@@ -3,7 +3,8 @@
 // device does; each port brings its bytes and its clock as a source:
 //   Clock                      a std::chrono clock
 //   Now()                      its reading
-//   Fill()                     takes in what has arrived; false once the device has gone
+//   Fill(wanted)               takes in what has arrived, if the queue holds fewer than
+//                              `wanted` bytes; false once the device has gone
 //   Take(out, n)               moves up to n queued bytes out, returns how many
 //   Await(wait)                waits up to `wait` for more bytes
 //   Slice()                    the longest single wait, so that a cancel is seen promptly
@@ -93,7 +94,7 @@ BOOL ReadUnderTimeouts(Source& source, const COMMTIMEOUTS& timeouts, BYTE* buffe
     const ReadPlan<Clock> plan = PlanRead<Clock>(timeouts, count, start);
     typename Clock::time_point lastByte = start; // bytes already queued count as arriving now
     for (;;) {
-        if (!source.Fill())
+        if (!source.Fill(count - done))
             return source.Gone();
         if (const DWORD took = source.Take(buffer + done, count - done); took > 0) {
             done += took;

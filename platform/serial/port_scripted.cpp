@@ -93,7 +93,7 @@ private:
         using Clock = LineClock;
         ScriptedLine& line;
         Clock::time_point Now() const { return Clock::now(); }
-        bool Fill() { return line.Fill(); }
+        bool Fill(DWORD) { return line.Fill(); }
         DWORD Take(BYTE* out, DWORD n) { return static_cast<DWORD>(line.Take(out, n)); }
         void Await(Clock::duration wait) { line.Await(std::chrono::duration<double>(wait).count()); }
         Clock::duration Slice() const { return std::chrono::hours(1); }

@@ -25,7 +25,8 @@ std::chrono::nanoseconds QueryWaitLimit()
     const double now = ClockNow();
     const double rate = ClockRate();
     const double toTurn = (std::floor(now) + 1.0 - now) / rate + kPastTheTurn;
-    const double longest = std::chrono::duration<double>(kLongestWait).count() / std::max(rate, 1.0);
+    const double longest =
+        TestClockActive() ? std::chrono::duration<double>(kLongestWait).count() / std::max(rate, 1.0) : 1.0;
     const std::chrono::duration<double> real(std::clamp(std::min(toTurn, longest), 0.0, 1.0));
     return std::chrono::duration_cast<std::chrono::nanoseconds>(real);
 }
@@ -38,7 +39,9 @@ short WaitForEvents(int fd, short events, std::chrono::nanoseconds limit)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
     const timespec timeout{static_cast<std::time_t>(seconds.count()), static_cast<long>((limit - seconds).count())};
     pollfd watched[2] = {{fd, events, 0}, {CurrentThreadCancelEvent(), POLLIN, 0}};
+    SetCurrentThreadWaitingForInput(true);
     const int ready = ppoll(watched, 2, &timeout, nullptr);
+    SetCurrentThreadWaitingForInput(false);
     if (limit > std::chrono::nanoseconds::zero())
         MarkCurrentThreadWaited();
     return ready > 0 ? watched[0].revents : 0;

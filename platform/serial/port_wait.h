@@ -8,15 +8,15 @@
 
 namespace nobrel::platform {
 
-// The longest single wait: an idle queue query, one slice of a blocked read
-// or write. A polling loop then wakes at most twenty times a second.
+// The longest single wait of a blocked write, and of a query while a test
+// has the clock (which it may set by hand at any moment).
 constexpr std::chrono::milliseconds kLongestWait{50};
 
 // How long a queue query that has nothing new may wait for input (and a
-// failed one wait at all): kLongestWait, shortened alike when a test speeds
-// the framework clock up (so that it stays 50 ms of that clock), and never
-// more than 1 ms past the clock's next whole second, so that a caller's wait
-// of whole seconds sees each second turn; nothing while a cancel is pending.
+// failed one wait at all): until 1 ms past the clock's next whole second, so
+// that a caller's wait of whole seconds sees each second turn, and never more
+// than a second; nothing while a cancel is pending. On a test clock at most
+// kLongestWait of that clock.
 std::chrono::nanoseconds QueryWaitLimit();
 
 // Waits up to `limit` for `events` on `fd` (-1: for the time and a cancel

@@ -202,6 +202,7 @@ TEST_F(Comm, TypedNamesAreTakenAsTypedAndCaseCounts)
         Inside(*Doc()).m_bSettingsDirty = 0;
     }
     Doc()->SaveCommSettings(); // what a close would write
+    AfxGetApp()->GetProfileStore().Flush();
     EXPECT_EQ(SettingsSection("Communications")["Port"], "com1");
     WriteSettings(saved);
     m_boxes.Clear();

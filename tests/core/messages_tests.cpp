@@ -2,6 +2,8 @@
 #include "thread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,9 +67,21 @@ void PumpUntil(const std::function<bool()>& done)
 
 } // namespace
 
-TEST(Messages, PostedFromAWorkerArriveOnceEachInOrder)
+// Counts the events that reach the GUI thread's objects, of any kind but Qt's own.
+struct WakeUps : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() >= QEvent::User ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(Messages, PostedFromAWorkerArriveOnceEachInOrderAfterOneWakeUp)
 {
     QCoreApplication app(g_argc, g_argv);
+    WakeUps wakeUps;
+    app.installEventFilter(&wakeUps);
     Recorder sink;
     HWND hWnd = nobrel::platform::RegisterMessageSink(&sink);
     PostParams params{hWnd, 500};
@@ -76,6 +90,7 @@ TEST(Messages, PostedFromAWorkerArriveOnceEachInOrder)
     delete t;
     PumpUntil([&] { return sink.seen.size() >= 500; });
     QCoreApplication::processEvents();
+    EXPECT_EQ(wakeUps.count, 1); // the burst came before the GUI thread looked
     ASSERT_EQ(sink.seen.size(), 500u);
     for (int i = 0; i < 500; ++i) {
         EXPECT_EQ(sink.seen[i].second, static_cast<WPARAM>(i));

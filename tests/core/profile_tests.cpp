@@ -185,3 +185,40 @@ TEST_F(ProfileStore, WhatIsNoRegularFileIsNeitherReadNorWrittenAndNeverWaitedFor
     }
     fs::remove_all(path);
 }
+
+// Writes made on the GUI thread are held and go to the file together, in one
+// write, when its event loop next turns or at a flush; reads see them at once.
+TEST_F(ProfileStore, WritesReachTheFileTogetherAtTheNextTurnOfTheEventLoopOrAFlush)
+{
+    int argc = 1;
+    char arg0[] = "core_tests";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    const auto fileText = [this] {
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
+    };
+    const auto fileId = [this] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(m_file).constData(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    CProfileStore store;
+    store.SetRegistryKey("TAVRIK-1");
+    EXPECT_TRUE(store.WriteProfileString("User", "CallSign", "N0CALL"));
+    EXPECT_TRUE(store.WriteProfileInt("User", "UTCOffset", 3));
+    EXPECT_EQ(store.GetProfileString("User", "CallSign", "<Unknown>"), "N0CALL");
+    EXPECT_EQ(fileText(), "(none)");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fileText(), "[User]\nCallSign=N0CALL\nUTCOffset=3\n");
+
+    const ino_t written = fileId();
+    store.WriteProfileInt("User", "UTCOffset", 3); // the same again: nothing to write
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fileId(), written);
+    store.WriteProfileInt("User", "UTCOffset", -4);
+    store.WriteProfileString("User", "CallSign", nullptr);
+    EXPECT_EQ(store.GetProfileString("User", "CallSign", "<Unknown>"), "<Unknown>");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(fileText(), "[User]\nUTCOffset=-4\n");
+    EXPECT_NE(fileId(), written); // the file is replaced as a whole
+}

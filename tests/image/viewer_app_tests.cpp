@@ -12,6 +12,7 @@
 #include "phtsim/image_store.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSpinBox>
 
@@ -140,10 +141,13 @@ TEST_F(ViewImage, TheImageFetchedLastWithItsGapsInPlace)
     pViewer->SetRawGeometry(RawGeometry());
     EXPECT_TRUE(Pixels(pViewer->CurrentPicture().image) == Blanked(2, {7})); // not printed: 371,712 bytes
 
-    // The geometry goes into the real settings file at once.
+    // The geometry goes into the real settings file as soon as the window's
+    // event loop turns.
     pViewer->findChild<QSpinBox*>(QStringLiteral("width"))->setValue(352);
+    QCoreApplication::processEvents();
     EXPECT_EQ(SettingsSection("Image")["Width"], "352");
     pViewer->SetRawGeometry(RawGeometry());
+    QCoreApplication::processEvents();
     EXPECT_EQ(SettingsSection("Image")["Width"], "704");
     EXPECT_EQ(SettingsSection("Image")["Recent1"], path);
 }

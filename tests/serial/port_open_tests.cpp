@@ -153,11 +153,11 @@ TEST_F(Exclusive, OpenFromAnotherProcessFails)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A process that opens the device plainly, as a modem manager probing a new
-// adapter does: no exclusive mode, no lock.
-class PlainHolder {
+// A process that holds the device in exclusive mode but takes no lock: it
+// turns away others' opens but root's.
+class ExclusiveHolder {
 public:
-    explicit PlainHolder(const std::string& path)
+    explicit ExclusiveHolder(const std::string& path)
     {
         int ready[2];
         if (pipe(ready) != 0)
@@ -166,7 +166,7 @@ public:
         if (pid_ == 0) {
             prctl(PR_SET_NAME, "probe-holder");
             const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            const char state = fd >= 0 ? 'y' : 'n';
+            const char state = fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 ? 'y' : 'n';
             [[maybe_unused]] const ssize_t n = ::write(ready[1], &state, 1);
             pause();
             _exit(0);
@@ -176,7 +176,7 @@ public:
         opened_ = pid_ > 0 && ::read(ready[0], &state, 1) == 1 && state == 'y';
         ::close(ready[0]);
     }
-    ~PlainHolder()
+    ~ExclusiveHolder()
     {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
@@ -195,7 +195,7 @@ TEST_F(Exclusive, ADeviceAnotherProcessHoldsWithoutALockIsRefusedAndItsHolderNam
 {
     const std::size_t handles_before = nobrel::platform::OpenHandleCount();
     {
-        PlainHolder holder(pty_.slave_path());
+        ExclusiveHolder holder(pty_.slave_path());
         ASSERT_TRUE(holder.opened());
         EXPECT_EQ(open_port(pty_.slave_path()), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);

@@ -1,6 +1,7 @@
 // The queue query's wait, on a device and on a scripted port alike: it waits
 // only when nothing is new since the last query, ends at the next byte, at a
-// cancel of the thread and at the clock's next whole second.
+// cancel of the thread and at the clock's next whole second (and no later
+// than that on the system's clock).
 #include "case_name.h"
 #include "pty_pair.h"
 #include "read_cases.h"
@@ -95,6 +96,13 @@ protected:
     void start(double rate)
     {
         nobrel::platform::SetTestClock(1'000'000, rate);
+        far_ = GetParam().make();
+        ASSERT_NE(far_->port(), INVALID_HANDLE_VALUE) << GetLastError();
+        ASSERT_TRUE(SetCommTimeouts(far_->port(), const_cast<COMMTIMEOUTS*>(&kAtOnce)));
+    }
+    void start_on_system_clock()
+    {
+        nobrel::platform::ResetClock();
         far_ = GetParam().make();
         ASSERT_NE(far_->port(), INVALID_HANDLE_VALUE) << GetLastError();
         ASSERT_TRUE(SetCommTimeouts(far_->port(), const_cast<COMMTIMEOUTS*>(&kAtOnce)));
@@ -209,6 +217,19 @@ TEST_P(QueryWait, APollingWaitOfOneSecondEndsWithinItsSecond)
         closest = std::min(closest, nobrel::platform::ClockNow() - static_cast<double>(begun.GetTime() + 1));
     }
     EXPECT_LT(closest, 1.0); // in seconds of the clock; the longest wait alone spans five
+}
+
+// An idle station's reader polls in such queries: on the system's clock each
+// sleeps until the second turns, not in slices of it.
+TEST_P(QueryWait, OnTheSystemClockAQueryWithNothingNewSleepsUntilTheSecondTurns)
+{
+    start_on_system_clock();
+    query(port());
+    for (int trial = 0; trial < 3; ++trial) {
+        const CTime before = CTime::GetCurrentTime();
+        const Query q = query(port());
+        EXPECT_EQ(CTime::GetCurrentTime() - before, 1) << "trial " << trial << ", waited " << q.took.count() << " ms";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QueryWait,

@@ -58,6 +58,7 @@ TEST(SharingSettings, WrittenAndReadBackThroughTheStationsSettingsFile)
     written.place.latitude = -33.8688;
     Store store;
     written.Save(store.store);
+    store.store.Flush();
 
     EXPECT_EQ(ReadFile(StationSettingsFile()),
               "[Sharing]\nAltitude=40\nEnabled=1\nLatitude=-33.8688\nLongitude=13.405\n"
@@ -68,6 +69,7 @@ TEST(SharingSettings, WrittenAndReadBackThroughTheStationsSettingsFile)
     written.place.altitude.reset();
     written.enabled = false;
     written.Save(store.store);
+    store.store.Flush();
     EXPECT_FALSE(ReadFile(StationSettingsFile()).contains("Altitude"));
     EXPECT_TRUE(ReadFile(StationSettingsFile()).contains("Enabled=0\n"));
     EXPECT_EQ(Store().Read(), written);

@@ -52,20 +52,16 @@ Handoff Telemetry(Bytes payload)
 }
 
 // Watches the bytes the port takes in from the device, on the reader's thread:
-// when the wait for a frame's length takes in the length, one more byte is
-// put on the line, so that the read of the length takes it in too; then the
-// reader is told to stop, as StopReader would between that read and the hand-off.
-class StopInTheLengthRead : public nobrel::platform::LineCapture {
+// when the wait for a frame's length takes in the length, the reader is told
+// to stop, as StopReader would while it waits. (The read of the length takes
+// the bytes from the port's queue, touching the device no more, so a stop
+// cannot be placed between that read and the hand-off from here.)
+class StopInTheLengthWait : public nobrel::platform::LineCapture {
 public:
-    StopInTheLengthRead(nobrel::test::TestStation& doc, phtsim::Terminal& pht) : m_doc(doc), m_pht(pht) {}
+    explicit StopInTheLengthWait(nobrel::test::TestStation& doc) : m_doc(doc) {}
     void OnReceived(const BYTE* data, std::size_t size, std::chrono::steady_clock::time_point) override
     {
-        const Bytes chunk(data, data + size);
-        if (chunk == Bytes{0x00, 0x00}) {
-            m_pht.Send({0x41});
-            m_pht.WaitIdle();
-            std::this_thread::sleep_for(50ms); // through the terminal into the device
-        } else if (chunk == Bytes{0x41}) {
+        if (Bytes(data, data + size) == Bytes{0x00, 0x00}) {
             Inside(m_doc).m_bFramePending = 0;
             Inside(m_doc).m_bReaderRun = 0;
         }
@@ -73,7 +69,6 @@ public:
 
 private:
     nobrel::test::TestStation& m_doc;
-    phtsim::Terminal& m_pht;
 };
 
 // Takes the frames the reader hands in for sharing, from the reader's thread.
@@ -224,7 +219,7 @@ TEST_F(Reader, FrameWhoseRestIsMissingIsDroppedWhenTheSecondChanges)
 
 TEST_F(Reader, FrameWithoutPayloadIsNotHandedOffOnceTheReaderIsStopped)
 {
-    nobrel::platform::SetLineCapture(std::make_shared<StopInTheLengthRead>(*m_pDoc, *m_pht));
+    nobrel::platform::SetLineCapture(std::make_shared<StopInTheLengthWait>(*m_pDoc));
     nobrel::platform::SetTestClock(1'000'000, 0); // the length wait cannot time out
     m_pDoc->StartReader();
     const unsigned long long readings = nobrel::platform::ClockReadings();

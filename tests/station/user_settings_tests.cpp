@@ -48,6 +48,7 @@ TEST(UserSettings, SavedAsTheFileHasAlwaysHeldThem)
     user.strCallSign = "N0CALL";
     user.nUtcOffset = -5;
     user.Save(AfxGetApp()->GetProfileStore());
+    AfxGetApp()->GetProfileStore().Flush();
     const auto section = nobrel::test::SettingsSection("User");
     EXPECT_EQ(section.at("CallSign"), "N0CALL");
     EXPECT_EQ(section.at("UTCOffset"), "-5");

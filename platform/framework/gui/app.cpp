@@ -334,6 +334,7 @@ int AfxWinMain(int argc, char** argv)
             app->m_pMainWnd->DestroyWindow();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app->GetProfileStore().Flush(); // what closing wrote, at once
     SetMessageBoxHandler(std::move(previous));
     return code;
 }

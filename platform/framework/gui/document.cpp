@@ -122,6 +122,9 @@ BOOL CDocument::OnSaveDocument(LPCSTR lpszPathName)
 
 void CDocument::OnCloseDocument()
 {
+    // What the document wrote on its way out reaches the file now, in one write.
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->GetProfileStore().Flush();
     // Destroying the frames removes the views; the document must not delete
     // itself on the way (OnChangedViewList) but once, at the end.
     const BOOL bAutoDelete = m_bAutoDelete;

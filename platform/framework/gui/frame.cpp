@@ -1,6 +1,7 @@
 #include "app.h"
 #include "docview.h"
 #include "idle_activity.h"
+#include "picture_icon.h"
 #include "resources.h"
 #include "wnd_private.h"
 
@@ -198,7 +199,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, CCreate
         main->move(cs.x, cs.y);
     if (const ResourceTable* table = AfxGetResources()) {
         if (table->iconPath)
-            main->setWindowIcon(QIcon(ToQt(table->iconPath)));
+            main->setWindowIcon(PictureIcon({{32, ToQt(table->iconPath)}})); // decoded if shown
         if (table->menuId == nIDResource)
             BuildMenu(*table);
         if (table->menuId == nIDResource)
