@@ -10,12 +10,10 @@
 
 #include "event_pump.h"
 #include "message_boxes.h"
+#include "small_file_system.h"
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMountedAt[] = "NOBREL_SMALL_FS";
-constexpr int kNoNamespace = 77;
-constexpr int kNoMount = 78;
 
 std::string ReadAll(const fs::path& path)
 {
@@ -47,40 +43,6 @@ std::string ReadAll(const fs::path& path)
 void Fill(const fs::path& path, std::size_t size)
 {
     std::ofstream(path, std::ios::binary) << std::string(size, 'f');
-}
-
-// Runs this executable's test of that name in a child with the two folders
-// under dir mounted as small tmpfs; its exit status, or kNoNamespace/kNoMount.
-int RunOnSmallFileSystems(const fs::path& dir, const std::string& test)
-{
-    const std::string self = fs::read_symlink("/proc/self/exe");
-    const std::string filter = "--gtest_filter=" + test;
-    const std::string log = dir / "log", capture = dir / "capture";
-    fs::create_directories(log);
-    fs::create_directories(capture);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back(std::string(kMountedAt) + "=" + dir.string());
-    std::vector<char*> envp, argv{const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only system calls from here to the exec: the parent has threads.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(kNoNamespace);
-        if (::mount("nobrel-test", log.c_str(), "tmpfs", 0, "size=64k") != 0 ||
-            ::mount("nobrel-test", capture.c_str(), "tmpfs", 0, "size=64k") != 0)
-            ::_exit(kNoMount);
-        ::execve(self.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Each line of a log or capture ends with its "\n" and has the shape its kind has.
@@ -244,7 +206,10 @@ void OnSmallFileSystems(void (*body)(const fs::path& dir))
     ASSERT_TRUE(::mkdtemp(pattern));
     const fs::path dir(pattern);
     const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-    const int status = RunOnSmallFileSystems(dir, std::string(test.test_suite_name()) + "." + test.name());
+    using namespace nobrel::test;
+    const int status =
+        RunOnSmallFileSystems({{dir / "log", "64k"}, {dir / "capture", "64k"}},
+                              std::string(test.test_suite_name()) + "." + test.name(), kMountedAt, dir.string());
     fs::remove_all(dir);
     if (status == kNoNamespace)
         GTEST_SKIP() << "no private mount namespace can be made here (unshare refused)";

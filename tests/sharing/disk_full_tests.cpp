@@ -5,15 +5,13 @@
 #include "http_test_server.h"
 #include "share_sender.h"
 #include "sharing_fixture.h"
+#include "small_file_system.h"
 
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,38 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMountedAt[] = "NOBREL_SMALL_FS";
-constexpr int kNoNamespace = 77;
-constexpr int kNoMount = 78;
-
-// Runs this executable's test of that name in a child with dir mounted as a
-// 1 MiB tmpfs; its exit status, or kNoNamespace/kNoMount.
-int RunOnSmallFileSystem(const fs::path& dir, const std::string& test)
-{
-    const std::string self = fs::read_symlink("/proc/self/exe");
-    const std::string filter = "--gtest_filter=" + test;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back(std::string(kMountedAt) + "=" + dir.string());
-    std::vector<char*> envp, argv{const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only system calls from here to the exec: the parent has threads.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(kNoNamespace);
-        if (::mount("nobrel-test", dir.c_str(), "tmpfs", 0, "size=1m") != 0)
-            ::_exit(kNoMount);
-        ::execve(self.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Writes until the file system has no room left.
 void FillUp(const fs::path& path)
@@ -125,7 +91,8 @@ TEST(SmallFileSystem, AFullDiskUnderTheQueueIsSaidCountedAndOutlived)
     char pattern[] = "/tmp/nobrel-small-fs-XXXXXX";
     ASSERT_TRUE(::mkdtemp(pattern));
     const fs::path dir(pattern);
-    const int status = RunOnSmallFileSystem(dir, "SmallFileSystem.AFullDiskUnderTheQueueIsSaidCountedAndOutlived");
+    const int status = RunOnSmallFileSystems(
+        {{dir, "1m"}}, "SmallFileSystem.AFullDiskUnderTheQueueIsSaidCountedAndOutlived", kMountedAt, dir.string());
     fs::remove_all(dir);
     if (status == kNoNamespace)
         GTEST_SKIP() << "no private mount namespace can be made here (unshare refused)";
