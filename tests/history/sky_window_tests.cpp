@@ -99,6 +99,10 @@ TEST(PassSection, TellsThePassUnderWayTheNextOneAndTheElements)
     ASSERT_NE(after, passes.end());
     EXPECT_TRUE(RowText(panel.PassList(), "Now")
                     .startsWith("next pass " + nobrel::orbit::FormatUtcSeconds(after->aosUnix).mid(11, 8) + "Z"));
+    // Days later (a clock set forward, a station left running) the passes are searched anew.
+    now += 3 * 86400;
+    panel.Refresh();
+    EXPECT_TRUE(RowText(panel.PassList(), "Now").contains("(in ")) << RowText(panel.PassList(), "Now").toStdString();
 }
 
 TEST(PassSection, WarnsOfOldElementsAndSaysWhyThereAreNone)
