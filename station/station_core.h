@@ -17,6 +17,7 @@
 #include "profile.h"
 #include "serial.h"
 #include "station_link.h"
+#include "station_sky.h"
 #include "telemetry_history.h"
 #include "telemetry_record.h"
 #include "text.h"
@@ -74,6 +75,7 @@ public:
     // Brings a line that is down back, as the communications command does.
     // Called about once a second; nothing while a command has the port (the
     // reader is stopped then), while the line is open, or before a try is due.
+    // The sky's refresh is looked at each time, the port or not.
     void KeepLineUp(HWND hTarget);
     // Changed settings written, the reader stopped, the port closed.
     void Close();
@@ -82,6 +84,9 @@ public:
     const TelemetryRecord& Telemetry() const { return m_telemetry; }
     CString Uptime() const { return m_handOff.Uptime(); }
     CStationLink& Link() { return m_link; }
+    // What the station knows of the sky, loaded with the core; Tick()ed by KeepLineUp.
+    CStationSky& Sky() { return m_sky; }
+    const CStationSky& Sky() const { return m_sky; }
     const CStationLink& Link() const { return m_link; }
     nobrel::history::TelemetryHistory& History() { return m_history; }
     // A frame was decoded and is not yet shown and logged.
@@ -122,6 +127,7 @@ private:
     BOOL m_bPortReady = 0;
     CString m_strLogFile;
     CStationLink m_link;
+    CStationSky m_sky{m_store};
 
     BOOL m_bLogHeaderWritten = 0;
     BOOL m_bLogFailing = 0; // set while the log cannot be written: told once per failure

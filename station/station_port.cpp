@@ -100,6 +100,7 @@ void CStationCore::KeepLineUp(HWND hTarget)
     // The commands that use the port (Communications, an image transfer) stop
     // the reader first, and it is not started before the view's first update:
     // while it is stopped the port is not ours to touch.
+    m_sky.Tick();
     if (m_bReaderRun != 1)
         return;
     DWORD dwGone = 0;
