@@ -10,15 +10,20 @@
 
 namespace nobrel::test {
 
+// The set as a file holds it.
+inline constexpr const char* kTestElements = "TAVRIK-1\n"
+                                             "1 25544U 98067A   26360.50000000  .00016717 -12345-5  30270-3 0  9990\n"
+                                             "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50103472 47659\n";
+inline constexpr qint64 kTestCatalogue = 25544;
+inline const orbit::Site kTestSite{48.1, 11.6, 520};
+
 inline orbit::Sky TestSky(double minElevationDeg = 0)
 {
-    const orbit::ElementsResult read = orbit::ParseElements(
-        "1 25544U 98067A   26360.50000000  .00016717 -12345-5  30270-3 0  9990",
-        "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50103472 47659", QStringLiteral("TAVRIK-1"));
+    const orbit::ElementsResult read = orbit::ReadElements(kTestElements, kTestCatalogue);
     EXPECT_TRUE(read.elements) << read.error.toStdString();
     orbit::Sgp4::Made made = orbit::Sgp4::FromElements(*read.elements);
     EXPECT_TRUE(made.model) << made.error.toStdString();
-    return orbit::Sky{*read.elements, *made.model, orbit::Site{48.1, 11.6, 520}, minElevationDeg};
+    return orbit::Sky{*read.elements, *made.model, kTestSite, minElevationDeg};
 }
 
 // The passes of the day after the epoch.

@@ -120,9 +120,9 @@ TEST(PassSection, WarnsOfOldElementsAndSaysWhyThereAreNone)
         nWarnings += label == "Warning";
     EXPECT_EQ(nWarnings, 2);
 
-    panel.SetSky(std::nullopt, "No elements source is set.");
-    EXPECT_EQ(Rows(panel.PassList()), (std::vector<std::pair<QString, QString>>{
-                                          {"Now", "no elements"}, {"Why", "No elements source is set."}}));
+    panel.SetSky(std::nullopt, "no elements: No elements source is set.");
+    EXPECT_EQ(Rows(panel.PassList()),
+              (std::vector<std::pair<QString, QString>>{{"Now", "no elements: No elements source is set."}}));
     EXPECT_FALSE(panel.PassList()->isHidden());
 }
 
@@ -153,7 +153,7 @@ TEST(PassesWindow, ListsTheNextDaysPassesAsThePassSearchFindsThem)
     }
     EXPECT_LE(passes.back().aosUnix, double(now) + 86400);
 
-    window.SetSky(std::nullopt, "No elements have been fetched yet.");
+    window.SetSky(std::nullopt, "no elements: No elements have been fetched yet.");
     EXPECT_EQ(window.Table()->rowCount(), 0);
     EXPECT_EQ(window.StateLabel()->text(), "no elements: No elements have been fetched yet.");
 }
