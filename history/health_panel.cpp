@@ -205,8 +205,7 @@ void HealthPanel::ShowPass()
         for (const QString& warning : warnings)
             rows.emplace_back(tr("Warning"), warning);
     } else if (!m_strSkyNote.isEmpty()) {
-        rows.emplace_back(tr("Now"), tr("no elements"));
-        rows.emplace_back(tr("Why"), m_strSkyNote);
+        rows.emplace_back(tr("Now"), m_strSkyNote);
     }
     ShowRows(m_pPass, rows);
 }

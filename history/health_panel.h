@@ -63,8 +63,9 @@ public:
     // The Link section: one row per pair, in order; hidden while there are none.
     void SetLinkRows(const std::vector<std::pair<QString, QString>>& rows);
 
-    // The Pass section: the sky, or none with the reason in note; with a sky,
-    // note holds further warnings (a failed fetch), one a line.
+    // The Pass section: the sky, or none with the reason in note as the
+    // station words it ("no elements: ..."); with a sky, note holds further
+    // warnings (a failed fetch), one a line. No sky and no note: hidden.
     void SetSky(std::optional<orbit::Sky> sky, const QString& note = {});
 
     // The clock that dates arrivals and ages them (the system's by default).

@@ -94,7 +94,7 @@ void PassesWindow::Refresh()
 {
     const auto& sky = m_sky.Sky();
     if (!sky) {
-        m_pState->setText(m_strNote.isEmpty() ? tr("no elements") : tr("no elements: %1").arg(m_strNote));
+        m_pState->setText(m_strNote.isEmpty() ? tr("no elements") : m_strNote);
         FillTable({});
         m_pPlot->Show(nullptr, std::nullopt, std::nullopt);
         return;

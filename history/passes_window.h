@@ -25,7 +25,8 @@ public:
 
     explicit PassesWindow(QWidget* parent = nullptr);
 
-    // The sky, or none with the reason in note.
+    // The sky, or none with the reason in note ("no elements: ..."); with a
+    // sky, note is a further warning (a failed fetch).
     void SetSky(std::optional<orbit::Sky> sky, const QString& note = {});
     void SetClock(Clock clock);
     // The table, the plot and the line above them as of now.
