@@ -194,12 +194,9 @@ void HealthPanel::ShowPass()
     const double now = static_cast<double>(m_clock());
     if (const auto& sky = m_sky.Sky()) {
         rows.emplace_back(tr("Now"), orbit::PassStateText(m_sky.StateAt(now), now));
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(m_clock(), QTimeZone::utc());
-        QString elements = orbit::ElementsSummary(sky->elements, at);
-        if (!sky->elements.name.isEmpty())
-            elements = sky->elements.name + QStringLiteral(", ") + elements;
-        rows.emplace_back(tr("Elements"), elements);
-        QStringList warnings = orbit::ElementsWarnings(sky->elements, at);
+        rows.emplace_back(tr("Elements"), ElementsLine(sky->elements, now));
+        QStringList warnings =
+            orbit::ElementsWarnings(sky->elements, QDateTime::fromSecsSinceEpoch(m_clock(), QTimeZone::utc()));
         if (!m_strSkyNote.isEmpty())
             warnings += m_strSkyNote.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& warning : warnings)

@@ -101,12 +101,9 @@ void PassesWindow::Refresh()
     }
     const double now = static_cast<double>(m_clock());
     const orbit::PassState state = m_sky.StateAt(now);
-    QString text = orbit::PassStateText(state, now);
+    const QString text = orbit::PassStateText(state, now);
     const QDateTime at = QDateTime::fromSecsSinceEpoch(m_clock(), QTimeZone::utc());
-    QString elements = orbit::ElementsSummary(sky->elements, at);
-    if (!sky->elements.name.isEmpty())
-        elements = sky->elements.name + QStringLiteral(", ") + elements;
-    QStringList lines{text, tr("Elements: %1").arg(elements)};
+    QStringList lines{text, tr("Elements: %1").arg(ElementsLine(sky->elements, now))};
     lines += orbit::ElementsWarnings(sky->elements, at);
     if (!m_strNote.isEmpty())
         lines += m_strNote;

@@ -1,5 +1,8 @@
 #include "sky_passes.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <cmath>
 
 namespace nobrel::history {
@@ -11,6 +14,13 @@ constexpr double kDay = 86400;
 constexpr double kMaxRangeSeconds = 60 * kDay;
 
 } // namespace
+
+QString ElementsLine(const orbit::Elements& elements, double nowUnix)
+{
+    const QString summary =
+        orbit::ElementsSummary(elements, QDateTime::fromSecsSinceEpoch(std::llround(nowUnix), QTimeZone::utc()));
+    return elements.name.isEmpty() ? summary : elements.name + QStringLiteral(", ") + summary;
+}
 
 void SkyPasses::SetSky(std::optional<orbit::Sky> sky)
 {

@@ -12,6 +12,9 @@
 
 namespace nobrel::history {
 
+// "TAVRIK-1, epoch 2027-01-01 12:00:00Z, 0.9 days old": the set's name (when it has one) and age at nowUnix.
+QString ElementsLine(const orbit::Elements& elements, double nowUnix);
+
 class SkyPasses {
 public:
     static constexpr double kAheadSeconds = 2 * 86400;
