@@ -57,7 +57,7 @@ PassesWindow::PassesWindow(QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_pState);
     layout->addWidget(split, 1);
-    resize(1000, 420);
+    resize(1280, 440); // the whole table beside the plot
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
     Refresh();

@@ -77,7 +77,8 @@ void SkyPlot::paintEvent(QPaintEvent*)
     for (int elevation : {0, 30, 60}) {
         const double r = Radius() * (90 - elevation) / 90;
         p.drawEllipse(c, r, r);
-        p.drawText(PointOf(elevation, 0) + QPointF(3, -2), QStringLiteral("%1°").arg(elevation));
+        if (elevation > 0) // the horizon is the rim, where N stands
+            p.drawText(PointOf(elevation, 0) + QPointF(3, -2), QStringLiteral("%1°").arg(elevation));
     }
     p.drawLine(PointOf(0, 0), PointOf(0, 180));
     p.drawLine(PointOf(0, 90), PointOf(0, 270));
