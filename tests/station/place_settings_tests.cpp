@@ -4,13 +4,40 @@
 #include "settings_file.h"
 #include "station_settings.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
 CProfileStore& Store()
 {
     return AfxGetApp()->GetProfileStore();
+}
+
+// A hand edit read by a store of its own: a file rewritten within the same
+// instant at the same size is not looked at again by a store that read it.
+template <class Settings> Settings ReadEdit(const std::string& text)
+{
+    static int n = 0;
+    const std::string app = "edit" + std::to_string(n++);
+    const std::string path = nobrel::test::SettingsPath();
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string file = folder + app + ".conf";
+    FILE* f = std::fopen(file.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    CProfileStore store;
+    store.SetApplicationName(app.c_str());
+    store.SetRegistryKey("TAVRIK-1");
+    return Settings::Load(store);
 }
 
 CStationPlace Place(std::optional<qint64> id, std::optional<double> lat, std::optional<double> lon,
@@ -41,8 +68,7 @@ TEST(StationPlace, HandEditsReadAsSetOrNotSet)
         {"[Sharing]\nNoradId=99999\nLatitude=52.52\n[Station]\nLongitude=10\n", Place({}, {}, 10, {})},
     };
     for (const Case& c : cases) {
-        nobrel::test::WriteSettings(c.text);
-        EXPECT_EQ(CStationSettings::Load(Store()).m_place, c.expected) << c.text;
+        EXPECT_EQ(ReadEdit<CStationSettings>(c.text).m_place, c.expected) << c.text;
     }
 }
 
@@ -84,8 +110,7 @@ TEST(OrbitSettings, DefaultsHandEditsAndARoundTrip)
         {"[Orbit]\nRefreshHours=9000000\nMinElevation=nan\n", {}},
     };
     for (const Case& c : cases) {
-        nobrel::test::WriteSettings(c.text);
-        EXPECT_EQ(COrbitSettings::Load(Store()), c.expected) << c.text;
+        EXPECT_EQ(ReadEdit<COrbitSettings>(c.text), c.expected) << c.text;
     }
     const COrbitSettings written{"/srv/other.tle", 12, 5};
     written.Save(Store());
