@@ -46,7 +46,7 @@ void CPassWatch::Tick(const std::optional<nobrel::orbit::Sky>& sky, unsigned sky
     linkSky.bKnown = m_bHaveSky;
     linkSky.bInPass = m_bInPass;
     if (m_pass) {
-        const auto aos = static_cast<std::time_t>(std::floor(m_pass->aosUnix));
+        const auto aos = static_cast<std::time_t>(std::ceil(m_pass->aosUnix)); // its first whole second
         (m_bInPass ? linkSky.timePassStart : linkSky.timeNextAos) = aos;
     }
     link.SetSky(linkSky);
