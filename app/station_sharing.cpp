@@ -1,6 +1,7 @@
 #include "station_sharing.h"
 
 #include "line_frames.h"
+#include "station_settings.h"
 #include "user_settings.h"
 
 #include <QByteArray>
@@ -35,6 +36,8 @@ SharingSettings CStationSharing::ReadSettings(CProfileStore& store)
     // A settings file that the profile store refuses reads as all unset: sharing stays off.
     SharingSettings settings;
     settings.Load(store);
+    const CStationPlace place = CStationSettings::Load(store).m_place;
+    settings.place = {place.m_nNoradId, place.m_dLatitude, place.m_dLongitude, place.m_dAltitude};
     return settings;
 }
 
@@ -53,6 +56,10 @@ QString CStationSharing::Start()
 QString CStationSharing::Apply(const SharingSettings& settings)
 {
     settings.Save(m_store);
+    CStationSettings station = CStationSettings::Load(m_store);
+    station.m_place = {settings.place.noradId, settings.place.latitude, settings.place.longitude,
+                       settings.place.altitude};
+    station.SavePlace(m_store);
     return Restart(settings, ProfileCallsign(m_store));
 }
 

@@ -16,6 +16,7 @@
 #include "frame_handoff.h"
 #include "profile.h"
 #include "serial.h"
+#include "pass_watch.h"
 #include "station_link.h"
 #include "station_sky.h"
 #include "telemetry_history.h"
@@ -75,9 +76,9 @@ public:
     // Brings a line that is down back, as the communications command does.
     // Called about once a second; nothing while a command has the port (the
     // reader is stopped then), while the line is open, or before a try is due.
-    // The sky's refresh is looked at each time, the port or not.
+    // The sky's refresh and the passes are looked at each time, the port or not.
     void KeepLineUp(HWND hTarget);
-    // Changed settings written, the reader stopped, the port closed.
+    // Changed settings written, a pass under way recorded, the reader stopped, the port closed.
     void Close();
 
     // --- What has been heard.
@@ -87,6 +88,11 @@ public:
     // What the station knows of the sky, loaded with the core; Tick()ed by KeepLineUp.
     CStationSky& Sky() { return m_sky; }
     const CStationSky& Sky() const { return m_sky; }
+    // The pass under way or next, followed by KeepLineUp; its record goes to
+    // passes.csv beside the telemetry log.
+    const CPassWatch& Passes() const { return m_passes; }
+    // Image blocks stored (by an image transfer), counted in the pass records.
+    void NoteImageBlocks(unsigned long nBlocks) { m_nImageBlocks += nBlocks; }
     const CStationLink& Link() const { return m_link; }
     nobrel::history::TelemetryHistory& History() { return m_history; }
     // A frame was decoded and is not yet shown and logged.
@@ -111,6 +117,7 @@ private:
     friend class CStationCoreAccess; // the tests' look inside
 
     void Reconnect(HWND hTarget);
+    QString PassesFile() const;
 
     CProfileStore& m_store;
     CLineFrameSink* m_pShare;
@@ -128,6 +135,8 @@ private:
     CString m_strLogFile;
     CStationLink m_link;
     CStationSky m_sky{m_store};
+    CPassWatch m_passes;
+    unsigned long m_nImageBlocks = 0;
 
     BOOL m_bLogHeaderWritten = 0;
     BOOL m_bLogFailing = 0; // set while the log cannot be written: told once per failure

@@ -64,6 +64,7 @@ QStringList CStationSky::Warnings(double nowUnix) const
 void CStationSky::Build(const ElementsResult& result)
 {
     const CStationPlace& place = m_station.m_place;
+    ++m_nGeneration;
     m_sky.reset();
     m_dLoadedUnix = 0;
     if (!result.elements) {

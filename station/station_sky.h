@@ -45,6 +45,8 @@ public:
     const QString& Why() const { return m_strWhy; }
     // The elements' warnings at now (too old, epoch ahead); none without a sky.
     QStringList Warnings(double nowUnix) const;
+    // Changes each time the sky is built again.
+    unsigned Generation() const { return m_nGeneration; }
     // When the set in use was read or fetched (seconds since 1970); 0 for none.
     double LoadedUnix() const { return m_dLoadedUnix; }
 
@@ -64,6 +66,7 @@ private:
     QString m_strWhy;
     QString m_strToldWhy; // the fetch failure last written to standard error
     double m_dLoadedUnix = 0;
+    unsigned m_nGeneration = 0;
     double m_dLastFetchUnix = 0;
     bool m_bFetching = false;
     std::unique_ptr<QObject> m_pFetchContext; // a fetch under way ends unheard with it
