@@ -73,7 +73,9 @@ CStationDialog::CStationDialog(const CStationPlace& place, const COrbitSettings&
     auto* source = new QHBoxLayout;
     source->addWidget(m_pElements, 1);
     source->addWidget(m_pFetch);
-    form->addRow(tr("&Elements:"), source);
+    auto* sourceLabel = new QLabel(tr("&Elements:")); // a row of a layout takes no buddy by itself
+    sourceLabel->setBuddy(m_pElements);
+    form->addRow(sourceLabel, source);
     form->addRow(QString(), m_pAnswer);
     form->addRow(tr("&Minimum elevation (°):"), m_pMinElevation);
     form->addRow(tr("&Refresh (hours, 0 never):"), m_pRefreshHours);
