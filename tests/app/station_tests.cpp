@@ -11,6 +11,8 @@
 #include "sky_fixture.h"
 #include "station_dialog.h"
 
+#include "clock.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -112,6 +114,8 @@ TEST_F(Station, FetchNowShowsWhatTheServerSentOrWhyItWasRefused)
 TEST_F(Station, OkSavesThePlaceAndSourceAndTheWindowsShowTheSky)
 {
     const std::string path = WriteElementsFile();
+    // A day after the set's epoch, whatever the date: the elements stay young and their passes many.
+    nobrel::platform::SetTestClock(static_cast<std::time_t>(TestSky().elements.epochUnix) + 86400, 1);
     WithStationDialog([&](CStationDialog& dlg) {
         SetText(dlg.m_pLatitude, "95");
         dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -137,7 +141,7 @@ TEST_F(Station, OkSavesThePlaceAndSourceAndTheWindowsShowTheSky)
     EXPECT_EQ(orbit.at("RefreshHours"), "12");
 
     // The core's sky, built from them, reaches the Pass section and the passes window.
-    EXPECT_TRUE(PassRow("Elements").startsWith("TAVRIK-1, epoch 2026-12-26")) << PassRow("Elements").toStdString();
+    EXPECT_EQ(PassRow("Elements"), "TAVRIK-1, epoch 2026-12-26 12:00:00Z, 1.0 days old");
     const QString now = PassRow("Now");
     EXPECT_TRUE(now.startsWith("next pass ") || now.startsWith("in pass: ")) << now.toStdString();
     Frame()->ExecuteCommand(ID_VIEW_PASSES);
@@ -154,6 +158,7 @@ TEST_F(Station, OkSavesThePlaceAndSourceAndTheWindowsShowTheSky)
     });
     EXPECT_TRUE(PassRow("Now").startsWith("no elements")) << PassRow("Now").toStdString();
     EXPECT_TRUE(PassRow("Now").contains("none.tle")) << PassRow("Now").toStdString();
+    nobrel::platform::ResetClock();
 }
 
 TEST_F(Station, ThePassesWindowReopensWhereItWasLeft)
