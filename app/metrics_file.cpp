@@ -61,9 +61,9 @@ void LinkFigures(CMetrics& m, const CStationCore& core, std::time_t now)
 void SkyFigures(CMetrics& m, const CStationCore& core, std::time_t now)
 {
     const auto& sky = core.Sky().Sky();
-    if (!sky)
-        return;
     const CPassWatch& passes = core.Passes();
+    if (!sky || !passes.KnowsSky())
+        return;
     m.Gauge("nobrel_in_pass", "1 while the satellite is above the station's horizon.", passes.InPass() ? 1 : 0);
     if (passes.NextAosUnix())
         m.Gauge("nobrel_next_aos_seconds", "When the next pass begins, in seconds since 1970 (UTC).",

@@ -39,6 +39,10 @@ void CPassWatch::Tick(const std::optional<nobrel::orbit::Sky>& sky, unsigned sky
         EndRecord(link, imageBlocks, passesFile, false);
     if (m_bInPass && !m_record)
         StartRecord(link, imageBlocks);
+    if (!m_record) {
+        link.MarkFirstFrame();
+        m_countsBefore = link.Counts();
+    }
     if (m_pass && !m_bInPass)
         m_dSeenAheadAos = m_pass->aosUnix;
 
@@ -96,7 +100,7 @@ void CPassWatch::Follow(std::time_t now)
     m_bInPass = m_pass && m_pass->aosUnix <= t;
 }
 
-void CPassWatch::StartRecord(CStationLink& link, unsigned long imageBlocks)
+void CPassWatch::StartRecord(const CStationLink& link, unsigned long imageBlocks)
 {
     CPassRecord record;
     record.aosUnix = m_pass->aosUnix;
@@ -105,8 +109,8 @@ void CPassWatch::StartRecord(CStationLink& link, unsigned long imageBlocks)
     record.maxElevationDeg = m_pass->maxElevationDeg;
     record.bPartial = std::abs(m_pass->aosUnix - m_dSeenAheadAos) > kSamePassSeconds; // begun before the station
     m_record = record;
-    link.MarkFirstFrame();
-    m_countsAtStart = link.Counts();
+    // From the last Tick before AOS; a station that starts during a pass from now.
+    m_countsAtStart = m_countsBefore.value_or(link.Counts());
     m_nBlocksAtStart = imageBlocks;
 }
 
@@ -121,6 +125,7 @@ void CPassWatch::EndRecord(const CStationLink& link, unsigned long imageBlocks, 
     r.nUnknown = since(LINK_UNKNOWN_KIND);
     r.timeFirstFrame = counts.timeFirstSinceMark;
     r.timeLastFrame = counts.timeFirstSinceMark != 0 ? counts.timeLastFrame : 0;
+    m_countsBefore.reset();
     r.nImageBlocks = imageBlocks - m_nBlocksAtStart;
     r.bPartial = r.bPartial || bEarly;
     m_pending.push_back(PassRecordLine(r));

@@ -34,6 +34,8 @@ public:
     // The pass under way, else the next one in the search's days.
     const std::optional<nobrel::orbit::Pass>& Pass() const { return m_pass; }
     bool InPass() const { return m_bInPass; }
+    // The passes are known: there was a sky at the last Tick.
+    bool KnowsSky() const { return m_bHaveSky; }
     // The AOS of the next pass not yet begun (during a pass: the one after it).
     const std::optional<double>& NextAosUnix() const { return m_nextAos; }
     // "in pass, LOS 14:41:10Z", "next pass 14:32:10Z", "no pass in the next 2 days"; empty without a sky.
@@ -42,7 +44,7 @@ public:
 private:
     void Search(const nobrel::orbit::Sky& sky, std::time_t now);
     void Follow(std::time_t now);
-    void StartRecord(CStationLink& link, unsigned long imageBlocks);
+    void StartRecord(const CStationLink& link, unsigned long imageBlocks);
     void EndRecord(const CStationLink& link, unsigned long imageBlocks, const QString& passesFile, bool bEarly);
     void Write(const QString& passesFile);
 
@@ -55,6 +57,9 @@ private:
     std::optional<double> m_nextAos;
     double m_dSeenAheadAos = -1; // AOS of the pass last known before it began
 
+    // The counts at the last Tick while no pass was recorded (the first frame
+    // since then is marked), so that the frames between that Tick and AOS count.
+    std::optional<LinkCounts> m_countsBefore;
     // The pass being recorded, with the counts at its start.
     std::optional<CPassRecord> m_record;
     LinkCounts m_countsAtStart;
