@@ -184,9 +184,10 @@ TEST(LinkDisplay, TheSkyExplainsTheSilenceInTheRowsAndTheStatusFields)
         const char* label;
         std::string text;
     };
-    for (const Case& c : {Case{{true, true, t0 + 5, 0}, "Alarm", "no frames for 40 s during a pass"},
-                          Case{{true, false, 0, t0 + 45 + 3725}, "Quiet", "quiet: below the horizon, next pass in 1:02:05"},
-                          Case{{true, false, 0, 0}, "Quiet", "quiet: below the horizon, no pass in the next 2 days"}}) {
+    for (const Case& c :
+         {Case{{true, true, t0 + 5, 0}, "Alarm", "no frames for 40 s during a pass"},
+          Case{{true, false, 0, t0 + 45 + 3725}, "Quiet", "quiet: below the horizon, next pass in 1:02:05"},
+          Case{{true, false, 0, 0}, "Quiet", "quiet: below the horizon, no pass in the next 2 days"}}) {
         link.SetSky(c.sky);
         EXPECT_TRUE(has(c.label, c.text)) << c.text;
         const std::vector<std::string> fields = LinkStatusFields(link);

@@ -7,8 +7,8 @@
 #include "health_panel.h"
 #include "history_panes.h"
 #include "http_test_server.h"
-#include "sharing_dialog.h"
 #include "settings_file.h"
+#include "sharing_dialog.h"
 #include "sharing_settings.h"
 
 #include "phtsim/frames.h"

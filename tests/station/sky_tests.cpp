@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override { nobrel::platform::ResetClock(); }
     void Settings(const std::string& orbit, const std::string& station = "NoradId=25544\nLatitude=48.2\n"
-                                                                          "Longitude=16.4\nAltitude=200\n")
+                                                                         "Longitude=16.4\nAltitude=200\n")
     {
         nobrel::test::WriteSettings("[Orbit]\n" + orbit + "[Station]\n" + station);
     }
@@ -74,8 +74,8 @@ protected:
 
 TEST_F(StationSkyTest, AFileIsReadAtOnceWithTheStationsPlace)
 {
-    const QString file = File("tavrik.tle", Set("OTHER", "359.50000000").replace("25544", "11111") +
-                                                Set("TAVRIK-1", "360.50000000"));
+    const QString file =
+        File("tavrik.tle", Set("OTHER", "359.50000000").replace("25544", "11111") + Set("TAVRIK-1", "360.50000000"));
     Settings("Elements=" + file.toStdString() + "\nMinElevation=5\n");
     m_sky.Load();
     ASSERT_TRUE(m_sky.Sky()) << m_sky.Why().toStdString();
