@@ -10,6 +10,7 @@
 #include "passes.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,20 @@ TEST_F(OrbitCommands, PassesAreTheLibrarysFromTheCommandLineOrTheSettings)
     run = Nobrel(m_home, {"--passes", "--from", kFrom});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, Expected(2, 0));
+}
+
+// nobreld reads the same command line, and prints the same table.
+TEST_F(OrbitCommands, TheUnattendedStationPrintsTheSamePasses)
+{
+    QProcess nobreld;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_home.Path("")));
+    nobreld.setProcessEnvironment(env);
+    nobreld.start(NOBRELD_EXE, {"--passes", "--elements", QString::fromStdString(m_file), "--site", "48.2,16.4,200",
+                                "--from", kFrom, "--days", "7", "--min-elevation=10"});
+    ASSERT_TRUE(nobreld.waitForFinished(60'000));
+    EXPECT_EQ(nobreld.exitCode(), 0) << nobreld.readAllStandardError().toStdString();
+    EXPECT_EQ(nobreld.readAllStandardOutput().toStdString(), Expected(7, 10));
 }
 
 TEST_F(OrbitCommands, TheEphemerisIsTheLibrarys)
