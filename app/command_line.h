@@ -36,17 +36,17 @@ public:
     BOOL m_bStatusSecondsGiven = FALSE;
     BOOL m_bHelp = FALSE;
     BOOL m_bVersion = FALSE;
-    CString m_strViewFile;         // --view IMAGE: only the image viewer, on IMAGE
-    CString m_strExportFile;       // --export-png IMAGE OUT.png: IMAGE as a PNG, no window
-    CString m_strExportPng;        // its OUT.png
-    CString m_strShareCaptureFile; // --share-capture FILE: share its frames, no station
-    BOOL m_bShareRequeue = FALSE;  // --share-requeue: refused frames back into the queue, no station
-    int m_nExportWidth = 0;        // --width PIXELS with --export-png; 0 when not given
-    BOOL m_bPasses = FALSE;        // --passes: the passes as CSV, no station
-    BOOL m_bEphemeris = FALSE;     // --ephemeris: the satellite's states as CSV, no station
-    CString m_strElementsFile;     // --elements FILE: elements for those two, else the settings'
-    std::optional<int> m_nDays;    // --days N
-    std::optional<double> m_dFrom; // --from TIME, seconds since 1970
+    CString m_strViewFile;                     // --view IMAGE: only the image viewer, on IMAGE
+    CString m_strExportFile;                   // --export-png IMAGE OUT.png: IMAGE as a PNG, no window
+    CString m_strExportPng;                    // its OUT.png
+    CString m_strShareCaptureFile;             // --share-capture FILE: share its frames, no station
+    BOOL m_bShareRequeue = FALSE;              // --share-requeue: refused frames back into the queue, no station
+    int m_nExportWidth = 0;                    // --width PIXELS with --export-png; 0 when not given
+    BOOL m_bPasses = FALSE;                    // --passes: the passes as CSV, no station
+    BOOL m_bEphemeris = FALSE;                 // --ephemeris: the satellite's states as CSV, no station
+    CString m_strElementsFile;                 // --elements FILE: elements for those two, else the settings'
+    std::optional<int> m_nDays;                // --days N
+    std::optional<double> m_dFrom;             // --from TIME, seconds since 1970
     std::optional<nobrel::orbit::Site> m_site; // --site LAT,LON[,ALT]
     std::optional<double> m_dMinElevation;     // --min-elevation DEG
     std::optional<double> m_dMinutes;          // --minutes M

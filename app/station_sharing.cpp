@@ -41,6 +41,15 @@ SharingSettings CStationSharing::ReadSettings(CProfileStore& store)
     return settings;
 }
 
+void CStationSharing::WriteSettings(CProfileStore& store, const SharingSettings& settings)
+{
+    settings.Save(store);
+    CStationSettings station = CStationSettings::Load(store);
+    station.m_place = {settings.place.noradId, settings.place.latitude, settings.place.longitude,
+                       settings.place.altitude};
+    station.SavePlace(store);
+}
+
 QString CStationSharing::Start()
 {
     const QString callsign = ProfileCallsign(m_store);
@@ -55,11 +64,7 @@ QString CStationSharing::Start()
 
 QString CStationSharing::Apply(const SharingSettings& settings)
 {
-    settings.Save(m_store);
-    CStationSettings station = CStationSettings::Load(m_store);
-    station.m_place = {settings.place.noradId, settings.place.latitude, settings.place.longitude,
-                       settings.place.altitude};
-    station.SavePlace(m_store);
+    WriteSettings(m_store, settings);
     return Restart(settings, ProfileCallsign(m_store));
 }
 

@@ -42,6 +42,8 @@ public:
     static QString ProfileCallsign(CProfileStore& store);
     // [Sharing] of the settings file with [Station]'s place; all unset while the profile store refuses the file.
     static nobrel::sharing::SharingSettings ReadSettings(CProfileStore& store);
+    // [Sharing] written, and the place to [Station] (out of [Sharing], where a file from before kept it).
+    static void WriteSettings(CProfileStore& store, const nobrel::sharing::SharingSettings& settings);
 
     bool IsSharing() const override { return m_bOn.load(std::memory_order_relaxed); }
     void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,

@@ -2,8 +2,8 @@
 
 #include "orbit_csv.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 

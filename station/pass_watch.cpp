@@ -111,6 +111,7 @@ void CPassWatch::StartRecord(const CStationLink& link, unsigned long imageBlocks
     m_record = record;
     // From the last Tick before AOS; a station that starts during a pass from now.
     m_countsAtStart = m_countsBefore.value_or(link.Counts());
+    m_countsBefore.reset();
     m_nBlocksAtStart = imageBlocks;
 }
 
@@ -125,7 +126,6 @@ void CPassWatch::EndRecord(const CStationLink& link, unsigned long imageBlocks, 
     r.nUnknown = since(LINK_UNKNOWN_KIND);
     r.timeFirstFrame = counts.timeFirstSinceMark;
     r.timeLastFrame = counts.timeFirstSinceMark != 0 ? counts.timeLastFrame : 0;
-    m_countsBefore.reset();
     r.nImageBlocks = imageBlocks - m_nBlocksAtStart;
     r.bPartial = r.bPartial || bEarly;
     m_pending.push_back(PassRecordLine(r));

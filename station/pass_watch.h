@@ -20,8 +20,6 @@
 #include <optional>
 #include <vector>
 
-inline constexpr int kPassSearchDays = 2;
-
 class CPassWatch {
 public:
     // skyGeneration changes whenever the sky does; imageBlocks counts the

@@ -14,9 +14,9 @@
 #include "clock.h"
 #include "downlink.h"
 #include "frame_handoff.h"
+#include "pass_watch.h"
 #include "profile.h"
 #include "serial.h"
-#include "pass_watch.h"
 #include "station_link.h"
 #include "station_sky.h"
 #include "telemetry_history.h"
@@ -92,7 +92,8 @@ public:
     // passes.csv beside the telemetry log.
     const CPassWatch& Passes() const { return m_passes; }
     // Image blocks stored (by an image transfer), counted in the pass records.
-    void NoteImageBlocks(unsigned long nBlocks) { m_nImageBlocks += nBlocks; }
+    void NoteImageBlocks(unsigned long nBlocks) { m_nImageBlocks.fetch_add(nBlocks, std::memory_order_relaxed); }
+    unsigned long ImageBlocks() const { return m_nImageBlocks.load(std::memory_order_relaxed); }
     const CStationLink& Link() const { return m_link; }
     nobrel::history::TelemetryHistory& History() { return m_history; }
     // A frame was decoded and is not yet shown and logged.
@@ -136,7 +137,7 @@ private:
     CStationLink m_link;
     CStationSky m_sky{m_store};
     CPassWatch m_passes;
-    unsigned long m_nImageBlocks = 0;
+    std::atomic<unsigned long> m_nImageBlocks{0}; // any thread may store blocks
 
     BOOL m_bLogHeaderWritten = 0;
     BOOL m_bLogFailing = 0; // set while the log cannot be written: told once per failure

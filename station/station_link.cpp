@@ -198,8 +198,10 @@ std::string CStationLink::PaneText() const
     switch (m_state) {
     case LINK_OPEN: {
         // Open but silent: what the window shows is that old.
-        if (m_sky.bKnown)
-            return QuietSeconds() > kQuietSeconds ? name + " " + QuietText() : name;
+        if (m_sky.bKnown) {
+            const std::string quiet = QuietText();
+            return quiet.empty() ? name : name + " " + quiet;
+        }
         const std::time_t heard = std::max(m_timeLastFrame.load(std::memory_order_relaxed), m_timeSince.GetTime());
         if (now - heard <= kQuietSeconds)
             return name;
@@ -233,7 +235,7 @@ std::string CStationLink::QuietText() const
     if (m_sky.bInPass)
         return "no frames for " + AgeText(quiet) + " during a pass";
     if (m_sky.timeNextAos == 0)
-        return "quiet: below the horizon, no pass in the next 2 days";
+        return "quiet: below the horizon, no pass in the next " + std::to_string(kPassSearchDays) + " days";
     const double left = static_cast<double>(m_sky.timeNextAos - CTime::GetCurrentTime().GetTime());
     return "quiet: below the horizon, next pass in " + nobrel::orbit::FormatCountdown(left).toStdString();
 }

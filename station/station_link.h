@@ -29,9 +29,12 @@ enum LinkCounter {
 
 struct LinkCounts {
     DWORD n[LINK_COUNTERS] = {};
-    std::time_t timeLastFrame = 0; // of the last telemetry or uptime frame; 0 before the first
+    std::time_t timeLastFrame = 0;      // of the last telemetry or uptime frame; 0 before the first
     std::time_t timeFirstSinceMark = 0; // of the first frame since MarkFirstFrame; 0 for none
 };
+
+// How far ahead the station looks for the next pass.
+inline constexpr int kPassSearchDays = 2;
 
 // What the sky says of the line's silence: whether the station knows the
 // satellite's passes, and where it stands. Set by the core once a second.

@@ -101,7 +101,7 @@ void CStationCore::KeepLineUp(HWND hTarget)
     // the reader first, and it is not started before the view's first update:
     // while it is stopped the port is not ours to touch.
     m_sky.Tick();
-    m_passes.Tick(m_sky.Sky(), m_sky.Generation(), m_link, m_nImageBlocks, PassesFile(),
+    m_passes.Tick(m_sky.Sky(), m_sky.Generation(), m_link, ImageBlocks(), PassesFile(),
                   CTime::GetCurrentTime().GetTime());
     if (m_bReaderRun != 1)
         return;
@@ -137,7 +137,7 @@ void CStationCore::Reconnect(HWND hTarget)
 
 void CStationCore::Close()
 {
-    m_passes.Close(m_link, m_nImageBlocks, PassesFile(), CTime::GetCurrentTime().GetTime());
+    m_passes.Close(m_link, ImageBlocks(), PassesFile(), CTime::GetCurrentTime().GetTime());
     if (m_bSettingsDirty == 1) {
         SaveCommSettings();
         m_bSettingsDirty = 0;

@@ -12,10 +12,10 @@
 // frame sharing alike. Kept in [Station]; a file from before kept them in
 // [Sharing], read while [Station] holds none of them and moved at the next Save.
 struct CStationPlace {
-    std::optional<qint64> m_nNoradId;     // 1..999999999
-    std::optional<double> m_dLatitude;    // degrees north, -90..90
-    std::optional<double> m_dLongitude;   // degrees east, -180..180
-    std::optional<double> m_dAltitude;    // metres, -1000..100000
+    std::optional<qint64> m_nNoradId;   // 1..999999999
+    std::optional<double> m_dLatitude;  // degrees north, -90..90
+    std::optional<double> m_dLongitude; // degrees east, -180..180
+    std::optional<double> m_dAltitude;  // metres, -1000..100000
     bool operator==(const CStationPlace&) const = default;
 };
 
@@ -35,9 +35,9 @@ struct CStationSettings {
 struct COrbitSettings {
     static constexpr const char* kSection = "Orbit";
     static constexpr int kDefaultRefreshHours = 24;
-    QString m_strElements;                         // a file path or an http(s) URL; empty for none
-    int m_nRefreshHours = kDefaultRefreshHours;    // 0: never fetched again
-    double m_dMinElevation = 0;                    // degrees, 0..89
+    QString m_strElements;                      // a file path or an http(s) URL; empty for none
+    int m_nRefreshHours = kDefaultRefreshHours; // 0: never fetched again
+    double m_dMinElevation = 0;                 // degrees, 0..89
 
     static COrbitSettings Load(CProfileStore& store);
     void Save(CProfileStore& store) const;

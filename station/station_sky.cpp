@@ -57,8 +57,8 @@ QStringList CStationSky::Warnings(double nowUnix) const
 {
     if (!m_sky)
         return {};
-    return nobrel::orbit::ElementsWarnings(m_sky->elements,
-                                           QDateTime::fromSecsSinceEpoch(static_cast<qint64>(nowUnix), QTimeZone::utc()));
+    return nobrel::orbit::ElementsWarnings(
+        m_sky->elements, QDateTime::fromSecsSinceEpoch(static_cast<qint64>(nowUnix), QTimeZone::utc()));
 }
 
 void CStationSky::Build(const ElementsResult& result)

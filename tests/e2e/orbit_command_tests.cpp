@@ -10,6 +10,7 @@
 #include "passes.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,8 @@ protected:
     }
     std::string Expected(double days, double minElevation) const
     {
-        const auto search = nobrel::orbit::FindPasses(Model(m_file), kSite, kFromUnix, kFromUnix + days * 86400,
-                                                      minElevation);
+        const auto search =
+            nobrel::orbit::FindPasses(Model(m_file), kSite, kFromUnix, kFromUnix + days * 86400, minElevation);
         return nobrel::orbit::PassesCsv(search.passes).toStdString();
     }
 
@@ -90,8 +91,8 @@ TEST_F(OrbitCommands, PassesAreTheLibrarysFromTheCommandLineOrTheSettings)
     ASSERT_EQ(expected.substr(0, expected.find('\n')),
               "aos_utc,tca_utc,los_utc,max_elevation_deg,aos_azimuth_deg,los_azimuth_deg,duration_s");
     const QString file = QString::fromStdString(m_file);
-    Outcome run = Nobrel(m_home, {"--passes", "--elements", file, "--site", "48.2,16.4,200", "--from", kFrom, "--days=7",
-                              "--min-elevation", "10"});
+    Outcome run = Nobrel(m_home, {"--passes", "--elements", file, "--site", "48.2,16.4,200", "--from", kFrom,
+                                  "--days=7", "--min-elevation", "10"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
@@ -112,13 +113,27 @@ TEST_F(OrbitCommands, PassesAreTheLibrarysFromTheCommandLineOrTheSettings)
     EXPECT_EQ(run.out, Expected(2, 0));
 }
 
+// nobreld reads the same command line, and prints the same table.
+TEST_F(OrbitCommands, TheUnattendedStationPrintsTheSamePasses)
+{
+    QProcess nobreld;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_home.Path("")));
+    nobreld.setProcessEnvironment(env);
+    nobreld.start(NOBRELD_EXE, {"--passes", "--elements", QString::fromStdString(m_file), "--site", "48.2,16.4,200",
+                                "--from", kFrom, "--days", "7", "--min-elevation=10"});
+    ASSERT_TRUE(nobreld.waitForFinished(60'000));
+    EXPECT_EQ(nobreld.exitCode(), 0) << nobreld.readAllStandardError().toStdString();
+    EXPECT_EQ(nobreld.readAllStandardOutput().toStdString(), Expected(7, 10));
+}
+
 TEST_F(OrbitCommands, TheEphemerisIsTheLibrarys)
 {
     const std::string expected =
         nobrel::orbit::EphemerisCsv(Model(m_file), kFromUnix + 0.25, 90, 0.5).csv.toStdString();
     ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 1 + 90 * 120 + 1);
     const Outcome run = Nobrel(m_home, {"--ephemeris", "--elements", QString::fromStdString(m_file), "--from",
-                                    "2026-12-26T12:00:00.250Z", "--minutes", "90", "--step", "0.5"});
+                                        "2026-12-26T12:00:00.250Z", "--minutes", "90", "--step", "0.5"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, expected);
 }
@@ -140,9 +155,13 @@ TEST_F(OrbitCommands, NoUsableElementsOrPlaceIsOneBadCommandLineTwo)
         {{"--passes"}, "", 1, "nobrel: no elements: No elements source is set.\n"},
         {{"--passes", "--elements", file}, "", 1, "nobrel: no place: --site is not given and [Station] Latitude"},
         {{"--passes", "--elements", badFile, "--site", "1,2"}, "", 1, "nobrel: no elements: "},
-        {{"--passes", "--site", "1,2"}, "[Orbit]\nElements=https://127.0.0.1:9/tle\n", 1,
+        {{"--passes", "--site", "1,2"},
+         "[Orbit]\nElements=https://127.0.0.1:9/tle\n",
+         1,
          "nobrel: no elements: No elements have been fetched yet.\n"},
-        {{"--passes", "--elements", file}, "[Station]\nNoradId=7\nLatitude=1\nLongitude=2\n", 1,
+        {{"--passes", "--elements", file},
+         "[Station]\nNoradId=7\nLatitude=1\nLongitude=2\n",
+         1,
          "nobrel: no elements: "},
         {{"--passes", "--days", "0"}, "", 2, "nobrel: --days"},
         {{"--passes", "--site", "91,0"}, "", 2, "nobrel: --site"},
@@ -152,7 +171,9 @@ TEST_F(OrbitCommands, NoUsableElementsOrPlaceIsOneBadCommandLineTwo)
         {{"--days", "3"}, "", 2, "nobrel: --days goes with --passes\n"},
         {{"--passes", "--ephemeris"}, "", 2, "nobrel: --passes and --ephemeris go alone\n"},
         {{"--passes", "--headless"}, "", 2, "nobrel: --passes goes alone: the station does not start\n"},
-        {{"--ephemeris", "--elements", file, "--from", kFrom, "--minutes", "5"}, "", 2,
+        {{"--ephemeris", "--elements", file, "--from", kFrom, "--minutes", "5"},
+         "",
+         2,
          "nobrel: --ephemeris needs --elements, --from, --minutes and --step\n"},
     };
     for (const Case& c : cases) {

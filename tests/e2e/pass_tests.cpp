@@ -113,8 +113,8 @@ TEST(FlyingSatellite, TheUnattendedStationRecordsThePassItHeard)
     const std::string elements = home.Path("tavrik.tle");
     {
         Program maker; // phtsim makes up the elements of a low orbit
-        maker.StartPhtsim({"--pass-in", "300", "--write-elements", QString::fromStdString(elements), "--site",
-                           "47,8,400"});
+        maker.StartPhtsim(
+            {"--pass-in", "300", "--write-elements", QString::fromStdString(elements), "--site", "47,8,400"});
         ASSERT_TRUE(e2e::WaitFor([&] { return e2e::ReadText(elements).size() > 140; })) << maker.Err();
         maker.Signal(SIGTERM);
         ASSERT_TRUE(maker.WaitForExit());
@@ -133,10 +133,10 @@ TEST(FlyingSatellite, TheUnattendedStationRecordsThePassItHeard)
                      QString::fromStdString(link)});
     ASSERT_TRUE(e2e::WaitFor([&] { return std::filesystem::exists(link); })) << pht.Err();
     const std::string metrics = home.Path("nobrel.prom");
-    home.WriteSettings(link, "N0CALL",
-                       "[Orbit]\nElements=" + elements + "\n[Station]\nNoradId=99999\nLatitude=" +
-                           std::to_string(site.latitudeDeg) + "\nLongitude=" + std::to_string(site.longitudeDeg) +
-                           "\nAltitude=400\nMetricsFile=" + metrics + "\n");
+    home.WriteSettings(
+        link, "N0CALL",
+        "[Orbit]\nElements=" + elements + "\n[Station]\nNoradId=99999\nLatitude=" + std::to_string(site.latitudeDeg) +
+            "\nLongitude=" + std::to_string(site.longitudeDeg) + "\nAltitude=400\nMetricsFile=" + metrics + "\n");
     Program station;
     const std::string log = home.Path("tavrik/pass.tlm");
     QDir().mkpath(QString::fromStdString(home.Path("tavrik")));
@@ -150,9 +150,12 @@ TEST(FlyingSatellite, TheUnattendedStationRecordsThePassItHeard)
         << e2e::ReadText(metrics);
     EXPECT_NE(e2e::ReadText(metrics).find("nobrel_in_pass 0\n"), std::string::npos);
     EXPECT_EQ(Promtool(metrics), "");
-    EXPECT_TRUE(station.WaitForOut([](const std::string& out) {
-        return out.find(", quiet: below the horizon, next pass in 0:") != std::string::npos;
-    }, 40s)) << station.Out();
+    EXPECT_TRUE(station.WaitForOut(
+        [](const std::string& out) {
+            return out.find(", quiet: below the horizon, next pass in 0:") != std::string::npos;
+        },
+        40s))
+        << station.Out();
     ASSERT_TRUE(station.WaitForOut(
         [](const std::string& out) { return out.find(", in pass, LOS ") != std::string::npos; }, 40s));
 

@@ -132,8 +132,8 @@ TEST_F(PassWatch, AWholePassLeavesOneRecordOfWhatCameInIt)
 
     // The next pass's record joins the file; a pass with no frame has no frame times.
     const Pass first = m_pass;
-    const auto passes = nobrel::orbit::FindPasses(m_sky->model, m_sky->site, first.losUnix + 1,
-                                                  first.losUnix + 86400, 0);
+    const auto passes =
+        nobrel::orbit::FindPasses(m_sky->model, m_sky->site, first.losUnix + 1, first.losUnix + 86400, 0);
     ASSERT_FALSE(passes.passes.empty());
     m_pass = passes.passes.front();
     Tick(Aos() - 5);

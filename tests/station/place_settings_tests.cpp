@@ -80,12 +80,11 @@ TEST(StationPlace, SavingMovesThePlaceOutOfSharing)
     settings.SavePlace(Store());
     using Section = std::map<std::string, std::string>;
     EXPECT_EQ(nobrel::test::SettingsSection("Sharing"), (Section{{"Enabled", "1"}}));
-    EXPECT_EQ(nobrel::test::SettingsSection("Station"),
-              (Section{{"Altitude", "34"},
-                       {"Latitude", "52.52"},
-                       {"Longitude", "13.405"},
-                       {"MetricsFile", "/tmp/m.prom"},
-                       {"NoradId", "99999"}}));
+    EXPECT_EQ(nobrel::test::SettingsSection("Station"), (Section{{"Altitude", "34"},
+                                                                 {"Latitude", "52.52"},
+                                                                 {"Longitude", "13.405"},
+                                                                 {"MetricsFile", "/tmp/m.prom"},
+                                                                 {"NoradId", "99999"}}));
     EXPECT_EQ(CStationSettings::Load(Store()).m_place, settings.m_place);
 
     // An unset value leaves the file.
