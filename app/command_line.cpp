@@ -3,6 +3,8 @@
 #include "line_capture.h"
 #include "messages.h"
 
+#include "orbit_options.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -35,6 +37,18 @@ std::string TakeFile(CString& strFile, const char* pszOption, const char* pszVal
     if (!*pszValue)
         return std::string("--") + pszOption + " needs a value";
     strFile = pszValue;
+    return {};
+}
+
+// An orbit option's value, read by its parser; its sentence when it cannot be.
+template <class T>
+std::string TakeParsed(std::optional<T>& target, nobrel::orbit::Parsed<T> (*parse)(const QString&),
+                       const char* pszValue)
+{
+    const nobrel::orbit::Parsed<T> parsed = parse(QString::fromUtf8(pszValue));
+    if (!parsed.value)
+        return parsed.error.toStdString();
+    target = parsed.value;
     return {};
 }
 
@@ -87,6 +101,48 @@ const StationOption kStationOptions[] = {
          info.m_bShareRequeue = TRUE;
          return std::string();
      }},
+    {"passes", nullptr,
+     "print the satellite's passes over the station as CSV and end: the\n[Orbit] elements and the [Station] place "
+     "unless --elements and --site\nsay otherwise (exit code 1 with the reason when there are none)",
+     [](CNobrelCommandLineInfo& info, const char*) {
+         info.m_bPasses = TRUE;
+         return std::string();
+     }},
+    {"days", "N", "with --passes, the days to search from --from (1 to 60, default 2)",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeParsed(info.m_nDays, nobrel::orbit::ParseDays, pszValue);
+     }},
+    {"from", "TIME", "with --passes (default now) or --ephemeris, a UTC time:\n2027-01-02T03:14:05Z",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeParsed(info.m_dFrom, nobrel::orbit::ParseUtcTime, pszValue);
+     }},
+    {"elements", "FILE", "with --passes or --ephemeris, the two-line elements in FILE",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeFile(info.m_strElementsFile, "elements", pszValue);
+     }},
+    {"site", "LAT,LON[,ALT]", "with --passes, the station's place: degrees north and east, metres",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeParsed(info.m_site, nobrel::orbit::ParseSite, pszValue);
+     }},
+    {"min-elevation", "DEG", "with --passes, the lowest elevation of a pass (0 to 89, default\n[Orbit] MinElevation)",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeParsed(info.m_dMinElevation, nobrel::orbit::ParseMinElevation, pszValue);
+     }},
+    {"ephemeris", nullptr,
+     "print the satellite's position and velocity (TEME, km and km/s) as CSV\nand end; needs --elements, --from, "
+     "--minutes and --step",
+     [](CNobrelCommandLineInfo& info, const char*) {
+         info.m_bEphemeris = TRUE;
+         return std::string();
+     }},
+    {"minutes", "M", "with --ephemeris, the minutes to cover",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeParsed(info.m_dMinutes, nobrel::orbit::ParseMinutes, pszValue);
+     }},
+    {"step", "SECONDS", "with --ephemeris, the seconds between two lines",
+     [](CNobrelCommandLineInfo& info, const char* pszValue) {
+         return TakeParsed(info.m_dStep, nobrel::orbit::ParseStepSeconds, pszValue);
+     }},
     {"version", nullptr, "print the version and end",
      [](CNobrelCommandLineInfo& info, const char*) {
          info.m_bVersion = TRUE;
@@ -119,7 +175,10 @@ const char kUsageHead[] = "Usage: nobrel [--log FILE] [--capture FILE] [--headle
                           "              [FILE] [--print FILE | /p FILE]\n"
                           "       nobrel --view IMAGE\n"
                           "       nobrel --export-png IMAGE OUT.png [--width PIXELS]\n"
-                          "       nobrel --share-capture FILE\n";
+                          "       nobrel --share-capture FILE\n"
+                          "       nobrel --passes [--days N] [--from TIME] [--elements FILE]\n"
+                          "              [--site LAT,LON[,ALT]] [--min-elevation DEG]\n"
+                          "       nobrel --ephemeris --elements FILE --from TIME --minutes M --step SECONDS\n";
 
 // What is wrong with the file an option names: only a regular file, or a new one, will do.
 std::string FileKindError(const char* pszOption, const CString& strPath)
@@ -237,11 +296,35 @@ void CNobrelCommandLineInfo::CheckWhole()
     Fail(FileKindError("log", m_strLogFile));
     Fail(FileKindError("capture", m_strCaptureFile));
     Fail(FileKindError("share-capture", m_strShareCaptureFile));
+    Fail(FileKindError("elements", m_strElementsFile));
     // Headless, Default.tlm is the log unless --log names one; windowed, it is asked for later.
     const CString strLog = m_strLogFile.IsEmpty() && m_bHeadless ? CString(kDefaultLogFile) : m_strLogFile;
     if (!m_strCaptureFile.IsEmpty() && !strLog.IsEmpty() && SameFile(m_strCaptureFile, strLog))
         Fail("--capture " + m_strCaptureFile.str() + " is the telemetry log: the capture needs a file of its own");
     CheckImageOptions();
+    CheckOrbitOptions();
+}
+
+void CNobrelCommandLineInfo::CheckOrbitOptions()
+{
+    const bool bPasses = m_bPasses == TRUE, bEphemeris = m_bEphemeris == TRUE;
+    if (bPasses && bEphemeris)
+        Fail("--passes and --ephemeris go alone");
+    if (!bPasses && (m_nDays || m_site || m_dMinElevation))
+        Fail(std::string(m_nDays ? "--days" : m_site ? "--site" : "--min-elevation") + " goes with --passes");
+    if (!bEphemeris && (m_dMinutes || m_dStep))
+        Fail(std::string(m_dMinutes ? "--minutes" : "--step") + " goes with --ephemeris");
+    if (!bPasses && !bEphemeris && (m_dFrom || !m_strElementsFile.IsEmpty()))
+        Fail(std::string(m_dFrom ? "--from" : "--elements") + " goes with --passes or --ephemeris");
+    if (bEphemeris && (m_strElementsFile.IsEmpty() || !m_dFrom || !m_dMinutes || !m_dStep))
+        Fail("--ephemeris needs --elements, --from, --minutes and --step");
+    if (!bPasses && !bEphemeris)
+        return;
+    const bool bOther = !m_strLogFile.IsEmpty() || !m_strCaptureFile.IsEmpty() || m_bHeadless ||
+                        m_bStatusSecondsGiven || m_nShellCommand != FileNew || !m_strViewFile.IsEmpty() ||
+                        !m_strExportFile.IsEmpty() || !m_strShareCaptureFile.IsEmpty() || m_bShareRequeue;
+    if (bOther)
+        Fail(std::string(bPasses ? "--passes" : "--ephemeris") + " goes alone: the station does not start");
 }
 
 void CNobrelCommandLineInfo::CheckImageOptions()

@@ -4,6 +4,9 @@
 #include "command_line_info.h"
 #include "status_line.h"
 
+#include "look_angles.h"
+
+#include <optional>
 #include <string>
 
 class CNobrelCommandLineInfo;
@@ -33,12 +36,21 @@ public:
     BOOL m_bStatusSecondsGiven = FALSE;
     BOOL m_bHelp = FALSE;
     BOOL m_bVersion = FALSE;
-    CString m_strViewFile;         // --view IMAGE: only the image viewer, on IMAGE
-    CString m_strExportFile;       // --export-png IMAGE OUT.png: IMAGE as a PNG, no window
-    CString m_strExportPng;        // its OUT.png
-    CString m_strShareCaptureFile; // --share-capture FILE: share its frames, no station
-    BOOL m_bShareRequeue = FALSE;  // --share-requeue: refused frames back into the queue, no station
-    int m_nExportWidth = 0;        // --width PIXELS with --export-png; 0 when not given
+    CString m_strViewFile;                     // --view IMAGE: only the image viewer, on IMAGE
+    CString m_strExportFile;                   // --export-png IMAGE OUT.png: IMAGE as a PNG, no window
+    CString m_strExportPng;                    // its OUT.png
+    CString m_strShareCaptureFile;             // --share-capture FILE: share its frames, no station
+    BOOL m_bShareRequeue = FALSE;              // --share-requeue: refused frames back into the queue, no station
+    int m_nExportWidth = 0;                    // --width PIXELS with --export-png; 0 when not given
+    BOOL m_bPasses = FALSE;                    // --passes: the passes as CSV, no station
+    BOOL m_bEphemeris = FALSE;                 // --ephemeris: the satellite's states as CSV, no station
+    CString m_strElementsFile;                 // --elements FILE: elements for those two, else the settings'
+    std::optional<int> m_nDays;                // --days N
+    std::optional<double> m_dFrom;             // --from TIME, seconds since 1970
+    std::optional<nobrel::orbit::Site> m_site; // --site LAT,LON[,ALT]
+    std::optional<double> m_dMinElevation;     // --min-elevation DEG
+    std::optional<double> m_dMinutes;          // --minutes M
+    std::optional<double> m_dStep;             // --step SECONDS
     // The first thing wrong with the command line; empty when all of it was understood.
     std::string m_strError;
 
@@ -51,6 +63,8 @@ private:
     void CheckWhole();
     // --view, --export-png and --share-capture go alone, --width only with --export-png.
     void CheckImageOptions();
+    // --passes and --ephemeris go alone, each with its own options.
+    void CheckOrbitOptions();
     // The class library would take this plain argument (a file name, a printer).
     bool LibraryTakes(const char* pszParam) const;
 

@@ -2,6 +2,7 @@
 
 #include "graph_window.h"
 #include "health_panel.h"
+#include "passes_window.h"
 #include "telemetry_history.h"
 #include "window_place.h"
 
@@ -14,6 +15,12 @@
 namespace {
 
 constexpr const char* kGraphsPlace = "Graphs";
+constexpr const char* kPassesPlace = "Passes";
+
+std::int64_t StationNow()
+{
+    return std::int64_t{CTime::GetCurrentTime().GetTime()};
+}
 
 } // namespace
 
@@ -22,7 +29,7 @@ CHistoryPanes::CHistoryPanes(QMainWindow* pFrame, nobrel::history::TelemetryHist
 {
     m_pHistory->SetPlausible(nobrel::history::PlausibleOf(m_limits));
     m_pHealth = new nobrel::history::HealthPanel(m_pHistory, m_limits);
-    m_pHealth->SetClock([] { return std::int64_t{CTime::GetCurrentTime().GetTime()}; });
+    m_pHealth->SetClock(StationNow);
     m_pHealthDock = new QDockWidget(QStringLiteral("Health"), m_pFrame);
     m_pHealthDock->setObjectName(QStringLiteral("HealthDock"));
     m_pHealthDock->setWidget(m_pHealth);
@@ -43,6 +50,7 @@ void CHistoryPanes::ShowGraphs()
         m_pGraphs = std::make_unique<nobrel::history::GraphWindow>(m_pHistory, m_limits);
         QObject::connect(m_pGraphs.get(), &nobrel::history::GraphWindow::LimitsEdited, m_pGraphs.get(),
                          [this](const nobrel::history::LimitsTable& limits) { OnLimitsEdited(limits); });
+        m_pGraphs->SetSky(m_sky);
         nobrel::app::ShowPlaced(kGraphsPlace, *m_pGraphs, m_pFrame);
     }
     m_pGraphs->show();
@@ -50,10 +58,36 @@ void CHistoryPanes::ShowGraphs()
     m_pGraphs->activateWindow();
 }
 
+void CHistoryPanes::ShowPasses()
+{
+    if (!m_pPasses) {
+        m_pPasses = std::make_unique<nobrel::history::PassesWindow>();
+        m_pPasses->SetClock(StationNow);
+        m_pPasses->SetSky(m_sky, m_strSkyNote);
+        nobrel::app::ShowPlaced(kPassesPlace, *m_pPasses, m_pFrame);
+    }
+    m_pPasses->show();
+    m_pPasses->raise();
+    m_pPasses->activateWindow();
+}
+
+void CHistoryPanes::SetSky(const std::optional<nobrel::orbit::Sky>& sky, const QString& note)
+{
+    m_sky = sky;
+    m_strSkyNote = note;
+    m_pHealth->SetSky(sky, note);
+    if (m_pPasses)
+        m_pPasses->SetSky(sky, note);
+    if (m_pGraphs)
+        m_pGraphs->SetSky(sky);
+}
+
 void CHistoryPanes::SavePlaces() const
 {
     if (m_pGraphs && m_pGraphs->isVisible())
         nobrel::app::SavePlace(kGraphsPlace, *m_pGraphs);
+    if (m_pPasses && m_pPasses->isVisible())
+        nobrel::app::SavePlace(kPassesPlace, *m_pPasses);
 }
 
 void CHistoryPanes::ToggleHealth()

@@ -44,6 +44,8 @@ std::vector<CLinkRow> LinkRows(const CStationLink& link)
     std::vector<CLinkRow> rows{{"Port", link.Port().str()}, {"State", link.StateText()}};
     if (!link.Why().empty())
         rows.push_back({"Why", link.Why()});
+    if (const std::string quiet = link.QuietText(); !quiet.empty())
+        rows.push_back({link.IsQuietAlarm() ? "Alarm" : "Quiet", quiet});
     const LinkCounts counts = link.Counts();
     for (const CounterName& c : kCounters)
         rows.push_back({c.label, std::to_string(counts.n[c.counter])});
@@ -63,6 +65,8 @@ std::vector<std::string> LinkStatusFields(const CStationLink& link)
 {
     const std::string name = link.ShortName().empty() ? std::string("no port") : link.ShortName();
     std::vector<std::string> fields{"line " + name + " " + link.StateText()};
+    if (const std::string quiet = link.QuietText(); !quiet.empty())
+        fields.push_back(quiet);
     const LinkCounts counts = link.Counts();
     for (const CounterName& c : kCounters)
         if (c.status)

@@ -3,11 +3,14 @@
 #include "image_options.h"
 #include "nobrel_app.h"
 #include "nobrel_resources.h"
+#include "orbit_commands.h"
 #include "share_capture.h"
 #include "signal_close.h"
 
 #include "app.h"
 #include "line_capture.h"
+
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstdio>
@@ -67,6 +70,17 @@ int main(int argc, char** argv)
         return *code;
     if (const std::optional<int> code = nobrel::app::RunShareRequeue(early, argc, argv))
         return *code;
+    if (early.m_bPasses || early.m_bEphemeris) {
+        // Read again once Qt has taken its own arguments: then every one must be understood.
+        QCoreApplication app(argc, argv);
+        CNobrelCommandLineInfo info;
+        nobrel::app::ParseAfterQt(info);
+        if (!info.m_strError.empty()) {
+            ReportCommandLineError(info.m_strError);
+            return 2;
+        }
+        return nobrel::app::RunOrbitCommand(info).value_or(0);
+    }
     if (early.m_bHeadless)
         return StartUnattendedStation(argv);
     if (!nobrel::app::DisplayNamed(argc, argv)) {

@@ -9,6 +9,7 @@
 #include "nobrel_app.h"
 #include "nobrel_doc.h"
 #include "nobrel_view.h"
+#include "station_dialog.h"
 #include "window_place.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ ON_UPDATE_COMMAND_UI(ID_FILE_CAPTURE, OnUpdateFileCapture)
 ON_COMMAND(ID_VIEW_GRAPHS, OnViewGraphs)
 ON_COMMAND(ID_VIEW_HEALTH, OnViewHealth)
 ON_UPDATE_COMMAND_UI(ID_VIEW_HEALTH, OnUpdateViewHealth)
+ON_COMMAND(ID_VIEW_PASSES, OnViewPasses)
+ON_COMMAND(ID_EDIT_STATION, OnEditStation)
 ON_COMMAND(ID_IMAGE_VIEW, OnImageView)
 ON_COMMAND(ID_HELP_GUIDE, OnHelpGuide)
 END_MESSAGE_MAP()
@@ -49,9 +52,11 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
-    // The document outlives its frame: it must not keep the viewer's address.
+    // The document outlives its frame: it must not keep the viewer's address, nor call back here.
     if (m_pImageDoc && m_pImageDoc->m_pImageListener == m_pImageViewer.get())
         m_pImageDoc->m_pImageListener = nullptr;
+    if (m_pSkyDoc)
+        m_pSkyDoc->Core().Sky().SetOnChanged({});
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
@@ -82,6 +87,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_pImageDoc = m_pStationView ? m_pStationView->GetDocument() : nullptr;
     if (m_pImageDoc)
         m_pImageDoc->m_pImageListener = m_pImageViewer.get();
+    if (m_pImageDoc && m_pHistoryPanes) {
+        m_pSkyDoc = m_pImageDoc;
+        m_pSkyDoc->Core().Sky().SetOnChanged([this] { HandSky(); });
+        HandSky();
+    }
     SetTimer(kLinkTimer, 1000, nullptr);
     ShowLink();
     // Every window of the program, in every size the desktop asks for.
@@ -152,6 +162,12 @@ void CMainFrame::ShowLink()
     m_pHistoryPanes->ShowLink(rows);
 }
 
+void CMainFrame::HandSky()
+{
+    const CStationSky& sky = m_pSkyDoc->Core().Sky();
+    m_pHistoryPanes->SetSky(sky.Sky(), sky.Why());
+}
+
 BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 {
     if (!CFrameWnd::OnCreateClient(lpcs, pContext))
@@ -186,6 +202,27 @@ void CMainFrame::OnViewGraphs()
 {
     if (m_pHistoryPanes)
         m_pHistoryPanes->ShowGraphs();
+}
+
+void CMainFrame::OnViewPasses()
+{
+    if (m_pHistoryPanes)
+        m_pHistoryPanes->ShowPasses();
+}
+
+// The edited place and source are saved and the sky built from them again.
+void CMainFrame::OnEditStation()
+{
+    CProfileStore& store = AfxGetApp()->GetProfileStore();
+    CStationSettings station = CStationSettings::Load(store);
+    CStationDialog dlg(station.m_place, COrbitSettings::Load(store), GetWidget());
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    station.m_place = dlg.EditedPlace();
+    station.SavePlace(store);
+    dlg.EditedOrbit().Save(store);
+    if (m_pSkyDoc)
+        m_pSkyDoc->Core().Sky().Load();
 }
 
 void CMainFrame::OnViewHealth()

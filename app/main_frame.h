@@ -33,6 +33,8 @@ public:
     void OnUpdateFileCapture(CCmdUI* pCmdUI);
     void OnViewGraphs();
     void OnViewHealth();
+    void OnViewPasses();
+    void OnEditStation();
     void OnUpdateViewHealth(CCmdUI* pCmdUI);
     void OnImageView();
     void OnHelpGuide();
@@ -48,6 +50,8 @@ public:
 private:
     // The line's pane (and the Health panel's Link section) from the document.
     void ShowLink();
+    // The core's sky to the windows that show it, now and whenever it changes.
+    void HandSky();
     void RestoreMainPlace();
     // The places of the main window and of the open graphs window and viewer.
     void SavePlaces() const;
@@ -56,6 +60,7 @@ private:
     // hand-offs reach it whichever view is active (print preview included).
     CNobrelView* m_pStationView = nullptr;
     CNobrelDoc* m_pImageDoc = nullptr; // whose transfers the image viewer follows
+    CNobrelDoc* m_pSkyDoc = nullptr;   // whose sky the windows show, told of its changes
 
     DECLARE_MESSAGE_MAP()
 };

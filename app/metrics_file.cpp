@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -56,6 +57,21 @@ void LinkFigures(CMetrics& m, const CStationCore& core, std::time_t now)
                 static_cast<long long>(now - counts.timeLastFrame));
 }
 
+// While the station knows the sky.
+void SkyFigures(CMetrics& m, const CStationCore& core, std::time_t now)
+{
+    const auto& sky = core.Sky().Sky();
+    const CPassWatch& passes = core.Passes();
+    if (!sky || !passes.KnowsSky())
+        return;
+    m.Gauge("nobrel_in_pass", "1 while the satellite is above the station's horizon.", passes.InPass() ? 1 : 0);
+    if (passes.NextAosUnix())
+        m.Gauge("nobrel_next_aos_seconds", "When the next pass begins, in seconds since 1970 (UTC).",
+                std::llround(*passes.NextAosUnix()));
+    m.Gauge("nobrel_elements_age_seconds", "Age of the orbital elements in use, from their epoch.",
+            std::llround(static_cast<double>(now) - sky->elements.epochUnix));
+}
+
 void SharingFigures(CMetrics& m, const CStationSharing& sharing)
 {
     if (!sharing.IsEnabled())
@@ -75,6 +91,7 @@ std::string MetricsText(const CStationCore& core, const CStationSharing& sharing
 {
     CMetrics m;
     LinkFigures(m, core, now);
+    SkyFigures(m, core, now);
     SharingFigures(m, sharing);
     return m.Text();
 }

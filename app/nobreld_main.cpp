@@ -1,6 +1,7 @@
 // nobreld: the unattended station, with no window and no display. It reads
 // the command line of `nobrel --headless`, which starts it.
 #include "command_line.h"
+#include "orbit_commands.h"
 #include "settings_report.h"
 #include "station_daemon.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
         ReportCommandLineError(options.m_strError);
         return 2;
     }
+    if (const std::optional<int> code = nobrel::app::RunOrbitCommand(options))
+        return *code;
     QCoreApplication app(argc, argv);
     CProfileStore store;
     store.SetRegistryKey("TAVRIK-1");

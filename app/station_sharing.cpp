@@ -1,6 +1,7 @@
 #include "station_sharing.h"
 
 #include "line_frames.h"
+#include "station_settings.h"
 #include "user_settings.h"
 
 #include <QByteArray>
@@ -35,7 +36,18 @@ SharingSettings CStationSharing::ReadSettings(CProfileStore& store)
     // A settings file that the profile store refuses reads as all unset: sharing stays off.
     SharingSettings settings;
     settings.Load(store);
+    const CStationPlace place = CStationSettings::Load(store).m_place;
+    settings.place = {place.m_nNoradId, place.m_dLatitude, place.m_dLongitude, place.m_dAltitude};
     return settings;
+}
+
+void CStationSharing::WriteSettings(CProfileStore& store, const SharingSettings& settings)
+{
+    settings.Save(store);
+    CStationSettings station = CStationSettings::Load(store);
+    station.m_place = {settings.place.noradId, settings.place.latitude, settings.place.longitude,
+                       settings.place.altitude};
+    station.SavePlace(store);
 }
 
 QString CStationSharing::Start()
@@ -52,7 +64,7 @@ QString CStationSharing::Start()
 
 QString CStationSharing::Apply(const SharingSettings& settings)
 {
-    settings.Save(m_store);
+    WriteSettings(m_store, settings);
     return Restart(settings, ProfileCallsign(m_store));
 }
 

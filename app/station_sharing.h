@@ -29,7 +29,7 @@ public:
     // when Enabled is not set (an Enabled not understood is said once on
     // standard error). Why sharing is on but cannot run, or "".
     QString Start();
-    // New settings from the dialog: written, then the sender restarted with them.
+    // New settings from the dialog: written (the place to [Station]), then the sender restarted with them.
     QString Apply(const nobrel::sharing::SharingSettings& settings);
     // Restarts when the profile's callsign changed since the start.
     void FollowCallsign();
@@ -40,8 +40,10 @@ public:
     // Sent, rejected and dropped count since the program started, across restarts.
     nobrel::sharing::SharingStatus Status() const;
     static QString ProfileCallsign(CProfileStore& store);
-    // [Sharing] of the settings file; all unset while the profile store refuses the file.
+    // [Sharing] of the settings file with [Station]'s place; all unset while the profile store refuses the file.
     static nobrel::sharing::SharingSettings ReadSettings(CProfileStore& store);
+    // [Sharing] written, and the place to [Station] (out of [Sharing], where a file from before kept it).
+    static void WriteSettings(CProfileStore& store, const nobrel::sharing::SharingSettings& settings);
 
     bool IsSharing() const override { return m_bOn.load(std::memory_order_relaxed); }
     void ShareFrame(LineFrameKind kind, const BYTE* pBytes, DWORD nBytes,

@@ -31,6 +31,8 @@ std::vector<std::string> StatusFields(const CStationCore* pCore, const CStationS
     if (pCore) {
         const std::vector<std::string> link = LinkStatusFields(pCore->Link());
         fields.insert(fields.end(), link.begin(), link.end());
+        if (const std::string pass = pCore->Passes().StateField(); !pass.empty())
+            fields.push_back(pass);
     }
     const std::vector<std::string> shared = SharingStatusFields(sharing);
     fields.insert(fields.end(), shared.begin(), shared.end());

@@ -15,7 +15,8 @@ constexpr int kDefaultStatusSeconds = 60;
 std::string StatusLine(const std::vector<std::string>& fields);
 // "1234 frames" (decoded), "last update 2026-12-22T03:14:05Z" (of the log, in
 // UTC; "none" before the first line), "812 log lines", then the line's
-// state and counters (LinkStatusFields), then, while sharing is enabled,
+// state and counters (LinkStatusFields), then while the station knows the
+// sky the pass state ("in pass, LOS 14:41:10Z", "next pass 14:32:10Z"), then, while sharing is enabled,
 // its state and counts (SharingStatusFields). Without a core, the first
 // three with nothing counted.
 std::vector<std::string> StatusFields(const CStationCore* pCore, const CStationSharing& sharing);

@@ -51,6 +51,8 @@ public:
     void Cancel();
 
     void SetLimits(const LimitsTable& limits);
+    // Each pass of the time range shown becomes a shaded band behind the lines.
+    void SetSky(std::optional<orbit::Sky> sky) { m_pPlot->SetSky(std::move(sky)); }
     void SetTicked(int nQuantity, bool bTicked);
     std::vector<int> Ticked() const;
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimeZone>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +17,40 @@ namespace nobrel::history {
 namespace {
 
 enum Column { kNameColumn, kValueColumn, kSinceColumn, kColumnCount };
+
+// A section of label and value rows, as tall as its rows.
+void SetUpRows(QTreeWidget* pList, const QString& title)
+{
+    pList->setColumnCount(2);
+    pList->setHeaderLabels({title, QString()});
+    pList->setRootIsDecorated(false);
+    pList->setSelectionMode(QAbstractItemView::NoSelection);
+    pList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    pList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    pList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
+
+// Sets the rows, touching only those that changed.
+void ShowRows(QTreeWidget* pList, const std::vector<std::pair<QString, QString>>& rows)
+{
+    const int n = static_cast<int>(rows.size());
+    while (pList->topLevelItemCount() > n)
+        delete pList->takeTopLevelItem(pList->topLevelItemCount() - 1);
+    while (pList->topLevelItemCount() < n)
+        pList->addTopLevelItem(new QTreeWidgetItem);
+    for (int i = 0; i < n; ++i) {
+        QTreeWidgetItem* item = pList->topLevelItem(i);
+        const auto& [label, value] = rows[static_cast<std::size_t>(i)];
+        if (item->text(0) != label)
+            item->setText(0, label);
+        if (item->text(1) != value) {
+            item->setText(1, value);
+            item->setToolTip(1, value);
+        }
+    }
+    pList->setVisible(n > 0);
+}
 
 } // namespace
 
@@ -34,22 +69,18 @@ void HealthTracker::Update(const TlmSample& sample, const LimitsTable& limits)
 
 HealthPanel::HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, QWidget* parent)
     : QWidget(parent), m_pHistory(pHistory), m_limits(limits), m_clock([] { return std::int64_t{std::time(nullptr)}; }),
-      m_pLink(new QTreeWidget(this)), m_pAge(new QLabel(this)), m_pList(new QTreeWidget(this))
+      m_pLink(new QTreeWidget(this)), m_pPass(new QTreeWidget(this)), m_pAge(new QLabel(this)),
+      m_pList(new QTreeWidget(this))
 {
-    m_pLink->setColumnCount(2);
-    m_pLink->setHeaderLabels({tr("Link"), QString()});
-    m_pLink->setRootIsDecorated(false);
-    m_pLink->setSelectionMode(QAbstractItemView::NoSelection);
-    m_pLink->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_pLink->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pLink->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    m_pLink->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    SetUpRows(m_pLink, tr("Link"));
+    SetUpRows(m_pPass, tr("Pass"));
     // Wide enough for the usual rows; a longer value (a cause, a by-id path) has its tooltip.
     const QFontMetrics metrics(m_pLink->font());
     m_pLink->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Frames dropped as oversized")) +
                              metrics.horizontalAdvance(QStringLiteral("waiting for the device since 00:00:00 UTC")) +
                              4 * metrics.averageCharWidth());
     m_pLink->hide();
+    m_pPass->hide();
     m_pList->setColumnCount(kColumnCount);
     m_pList->setHeaderLabels({tr("Quantity"), tr("Latest"), tr("Since (UTC)")});
     m_pList->setRootIsDecorated(false);
@@ -62,6 +93,7 @@ HealthPanel::HealthPanel(TelemetryHistory* pHistory, const LimitsTable& limits, 
     m_pAge->setContentsMargins(4, 2, 4, 2);
     m_pAge->hide();
     layout->addWidget(m_pLink);
+    layout->addWidget(m_pPass);
     layout->addWidget(m_pAge);
     layout->addWidget(m_pList, 1);
     if (m_pHistory) {
@@ -79,6 +111,7 @@ void HealthPanel::SetClock(Clock clock)
 
 void HealthPanel::Refresh()
 {
+    ShowPass();
     if (Stale() != m_pAge->isVisible() || (Stale() && m_pAge->text() != AsOf()))
         ShowAll();
 }
@@ -145,22 +178,33 @@ void HealthPanel::changeEvent(QEvent* e)
 
 void HealthPanel::SetLinkRows(const std::vector<std::pair<QString, QString>>& rows)
 {
-    const int n = static_cast<int>(rows.size());
-    while (m_pLink->topLevelItemCount() > n)
-        delete m_pLink->takeTopLevelItem(m_pLink->topLevelItemCount() - 1);
-    while (m_pLink->topLevelItemCount() < n)
-        m_pLink->addTopLevelItem(new QTreeWidgetItem);
-    for (int i = 0; i < n; ++i) {
-        QTreeWidgetItem* item = m_pLink->topLevelItem(i);
-        const auto& [label, value] = rows[static_cast<std::size_t>(i)];
-        if (item->text(0) != label)
-            item->setText(0, label);
-        if (item->text(1) != value) {
-            item->setText(1, value);
-            item->setToolTip(1, value);
-        }
+    ShowRows(m_pLink, rows);
+}
+
+void HealthPanel::SetSky(std::optional<orbit::Sky> sky, const QString& note)
+{
+    m_sky.SetSky(std::move(sky));
+    m_strSkyNote = note;
+    ShowPass();
+}
+
+void HealthPanel::ShowPass()
+{
+    std::vector<std::pair<QString, QString>> rows;
+    const double now = static_cast<double>(m_clock());
+    if (const auto& sky = m_sky.Sky()) {
+        rows.emplace_back(tr("Now"), orbit::PassStateText(m_sky.StateAt(now), now));
+        rows.emplace_back(tr("Elements"), ElementsLine(sky->elements, now));
+        QStringList warnings =
+            orbit::ElementsWarnings(sky->elements, QDateTime::fromSecsSinceEpoch(m_clock(), QTimeZone::utc()));
+        if (!m_strSkyNote.isEmpty())
+            warnings += m_strSkyNote.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& warning : warnings)
+            rows.emplace_back(tr("Warning"), warning);
+    } else if (!m_strSkyNote.isEmpty()) {
+        rows.emplace_back(tr("Now"), m_strSkyNote);
     }
-    m_pLink->setVisible(n > 0);
+    ShowRows(m_pPass, rows);
 }
 
 void HealthPanel::Rescan()

@@ -3,10 +3,13 @@
 // when it has had that colour; above them the Link section, rows of a label
 // and a value that its owner gives. Meant for a dock beside the view. Values
 // that came longer than kStaleSeconds ago are greyed, with the time they are
-// of above them.
+// of above them. The Pass section, when the owner gives a sky, tells where
+// the satellite is (in a pass, or when the next one comes) and how old its
+// elements are.
 #pragma once
 
 #include "quantity_limits.h"
+#include "sky_passes.h"
 #include "telemetry_history.h"
 
 #include <QColor>
@@ -60,6 +63,11 @@ public:
     // The Link section: one row per pair, in order; hidden while there are none.
     void SetLinkRows(const std::vector<std::pair<QString, QString>>& rows);
 
+    // The Pass section: the sky, or none with the reason in note as the
+    // station words it ("no elements: ..."); with a sky, note holds further
+    // warnings (a failed fetch), one a line. No sky and no note: hidden.
+    void SetSky(std::optional<orbit::Sky> sky, const QString& note = {});
+
     // The clock that dates arrivals and ages them (the system's by default).
     void SetClock(Clock clock);
     // Ages the values anew: once a second while nothing comes.
@@ -70,6 +78,7 @@ public:
     QLabel* AgeLabel() const { return m_pAge; }
     QTreeWidget* List() const { return m_pList; }
     QTreeWidget* LinkList() const { return m_pLink; }
+    QTreeWidget* PassList() const { return m_pPass; }
     // The background for a level on a light desktop (bDark false) or a dark
     // one, and the text drawn on it; invalid (the palette's) for Unknown.
     static QColor Colour(Level level, bool bDark = false);
@@ -86,6 +95,7 @@ private:
     void ShowAll();
     bool Stale() const;
     QString AsOf() const;
+    void ShowPass();
 
     QPointer<TelemetryHistory> m_pHistory;
     LimitsTable m_limits;
@@ -93,6 +103,9 @@ private:
     Clock m_clock;
     std::optional<std::int64_t> m_heard; // when the latest sample came, by m_clock
     QTreeWidget* m_pLink;
+    QTreeWidget* m_pPass;
+    SkyPasses m_sky;
+    QString m_strSkyNote;
     QLabel* m_pAge;
     QTreeWidget* m_pList;
 };

@@ -449,6 +449,7 @@ void PlotView::paintEvent(QPaintEvent*)
 
     const double top = area.top();
     const double bottom = area.top() + area.height();
+    DrawPasses(p, area);
     DrawBands(p, area);
     p.setPen(Blend(0.12));
     for (double t : layout.time.at)
@@ -503,6 +504,39 @@ void PlotView::DrawBands(QPainter& p, const QRect& area) const
                 if (y > top && y < bottom)
                     p.drawLine(QPointF(area.left(), y), QPointF(area.left() + area.width(), y));
         }
+    }
+}
+
+void PlotView::SetSky(std::optional<orbit::Sky> sky)
+{
+    m_passes.SetSky(std::move(sky));
+    update();
+}
+
+std::vector<std::pair<double, double>> PlotView::PassSpans() const
+{
+    std::vector<std::pair<double, double>> spans;
+    for (const orbit::Pass& pass : m_passes.Over(m_time.low, m_time.high))
+        if (pass.losUnix >= m_time.low && pass.aosUnix <= m_time.high)
+            spans.emplace_back(pass.aosUnix, pass.losUnix);
+    return spans;
+}
+
+QColor PlotView::PassColour(const QPalette& palette)
+{
+    QColor colour = palette.color(QPalette::Highlight);
+    colour.setAlpha(48);
+    return colour;
+}
+
+void PlotView::DrawPasses(QPainter& p, const QRect& area) const
+{
+    const double left = area.left();
+    const double right = area.left() + area.width();
+    for (const auto& [aos, los] : PassSpans()) {
+        const double x0 = std::clamp(XOf(area, aos), left, right);
+        const double x1 = std::clamp(XOf(area, los), left, right);
+        p.fillRect(QRectF(x0, area.top(), std::max(1.0, x1 - x0), area.height()), PassColour(palette()));
     }
 }
 

@@ -6,11 +6,13 @@
 // few points per pixel column, so a repaint costs the same whatever the
 // number of samples. Drag a rectangle or turn the wheel to zoom, drag with
 // the middle button or with Ctrl held or press the arrow keys to pan; the
-// axes follow the samples until then, and again after ResetZoom.
+// axes follow the samples until then, and again after ResetZoom. Given a
+// sky, each pass within the time range is a shaded band behind the lines.
 #pragma once
 
 #include "plot_trace.h"
 #include "quantity_limits.h"
+#include "sky_passes.h"
 
 #include <QImage>
 #include <QString>
@@ -39,6 +41,12 @@ public:
     void SetLines(std::vector<Line> lines, std::vector<QString> axisTitles);
     // The samples grew or changed: the axes follow them unless the user zoomed.
     void SamplesChanged();
+
+    // The passes to shade (none without a sky).
+    void SetSky(std::optional<orbit::Sky> sky);
+    // The passes under way in the time range shown, as (AOS, LOS).
+    std::vector<std::pair<double, double>> PassSpans() const;
+    static QColor PassColour(const QPalette& palette);
 
     bool IsFollowing() const { return m_bFollow; }
     void ResetZoom();
@@ -92,6 +100,7 @@ private:
     double XOf(const QRect& area, double t) const;
     double YOf(const QRect& area, std::size_t nAxis, double v) const;
     void DrawBands(QPainter& p, const QRect& area) const;
+    void DrawPasses(QPainter& p, const QRect& area) const;
     void DrawLines(QPainter& p, const QRect& area, const TraceColumns& columns) const;
     void DrawSuspects(QPainter& p, const QRect& area, const TraceColumns& columns) const;
     void DrawAxes(QPainter& p, const Layout& layout) const;
@@ -103,6 +112,7 @@ private:
     Range m_time;
     std::vector<Range> m_values{Range{}};
     bool m_bFollow = true;
+    mutable SkyPasses m_passes; // kept per range between paints
 
     enum class Drag { None, Zoom, Pan };
     Drag m_drag = Drag::None;

@@ -322,6 +322,7 @@ CImageTransfer::CycleResult CImageTransfer::RunCycle(CImageTransferRecord& recor
     record.Checked(bGood, m_buffer); // before Advance lets a live view repaint
     if (bGood) {
         ++m_nStored;
+        m_core.NoteImageBlocks(1); // for the pass's record
         progress.Advance();
     }
     Send(bGood ? IMAGE_ACK : IMAGE_NAK);

@@ -35,6 +35,7 @@ const MenuEntry kMenu[] = {
     {1, "&Paste\tCtrl+V", ID_EDIT_PASTE, 0},
     {1, nullptr, 0, 0},
     {1, "&Sharing...", ID_EDIT_SHARING, 0},
+    {1, "St&ation...", ID_EDIT_STATION, 0},
     {0, "&Image", 0, 0},
     {1, "&Request an Image...", ID_IMAGE_REQUEST, 0},
     {1, "&View Image...", ID_IMAGE_VIEW, 0},
@@ -44,6 +45,7 @@ const MenuEntry kMenu[] = {
     {1, nullptr, 0, 0},
     {1, "Telemetry &Graphs\tCtrl+G", ID_VIEW_GRAPHS, 0},
     {1, "&Health\tCtrl+H", ID_VIEW_HEALTH, 0},
+    {1, "&Passes\tCtrl+K", ID_VIEW_PASSES, 0},
     {0, "&Help", 0, 0},
     {1, "Nobrel &Help\tF1", ID_HELP_GUIDE, 0},
     {1, nullptr, 0, 0},
@@ -69,6 +71,7 @@ const AccelEntry kAccels[] = {
     // The program's own, on keys the entries above leave free.
     {FVIRTKEY | FCONTROL, 'G', ID_VIEW_GRAPHS},
     {FVIRTKEY | FCONTROL, 'H', ID_VIEW_HEALTH},
+    {FVIRTKEY | FCONTROL, 'K', ID_VIEW_PASSES},
     {FVIRTKEY, VK_F1, ID_HELP_GUIDE},
 };
 const int kAccelCount = sizeof kAccels / sizeof kAccels[0];

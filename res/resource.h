@@ -31,5 +31,7 @@
 #define ID_IMAGE_VIEW 32783
 #define ID_EDIT_SHARING 32784
 #define ID_HELP_GUIDE 32785
+#define ID_VIEW_PASSES 32786
+#define ID_EDIT_STATION 32787
 // The line's status pane; apart from the commands, which take the numbers below it.
 #define ID_INDICATOR_LINK 32790

@@ -14,34 +14,15 @@ namespace {
 constexpr const char* kGroup = "Sharing";
 constexpr const char* kEnabled = "Enabled";
 constexpr const char* kUrl = "Url";
-constexpr const char* kNoradId = "NoradId";
-constexpr const char* kLatitude = "Latitude";
-constexpr const char* kLongitude = "Longitude";
-constexpr const char* kAltitude = "Altitude";
-constexpr qint64 kMaxNoradId = 999999999;
 
 QString Text(CProfileStore& store, const char* section, const char* key)
 {
     return QString::fromUtf8(store.GetProfileString(section, key, "").str()).trimmed();
 }
 
-std::optional<double> Number(CProfileStore& store, const char* section, const char* key, double low, double high)
-{
-    bool ok = false;
-    const double value = Text(store, section, key).toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 void WriteText(CProfileStore& store, const char* section, const char* key, const std::optional<QString>& value)
 {
     store.WriteProfileString(section, key, value ? value->toUtf8().constData() : nullptr);
-}
-
-void WriteNumber(CProfileStore& store, const char* section, const char* key, const std::optional<double>& value)
-{
-    WriteText(store, section, key, value ? std::optional(QString::number(*value, 'g', 12)) : std::nullopt);
 }
 
 QString UrlProblem(const QString& text)
@@ -59,26 +40,6 @@ QString UrlProblem(const QString& text)
 
 } // namespace
 
-void SharingPlace::Load(CProfileStore& store, const char* section)
-{
-    *this = SharingPlace();
-    bool ok = false;
-    const qint64 id = Text(store, section, kNoradId).toLongLong(&ok);
-    if (ok && id >= 1 && id <= kMaxNoradId)
-        noradId = id;
-    latitude = Number(store, section, kLatitude, -90, 90);
-    longitude = Number(store, section, kLongitude, -180, 180);
-    altitude = Number(store, section, kAltitude, -1000, 100000);
-}
-
-void SharingPlace::Save(CProfileStore& store, const char* section) const
-{
-    WriteText(store, section, kNoradId, noradId ? std::optional(QString::number(*noradId)) : std::nullopt);
-    WriteNumber(store, section, kLatitude, latitude);
-    WriteNumber(store, section, kLongitude, longitude);
-    WriteNumber(store, section, kAltitude, altitude);
-}
-
 void SharingSettings::Load(CProfileStore& store)
 {
     *this = SharingSettings();
@@ -88,14 +49,12 @@ void SharingSettings::Load(CProfileStore& store)
     if (!enabled && !on.isEmpty() && word != "0" && word != "false" && word != "no" && word != "off")
         unreadEnabled = on;
     url = Text(store, kGroup, kUrl);
-    place.Load(store, kGroup);
 }
 
 void SharingSettings::Save(CProfileStore& store) const
 {
     store.WriteProfileInt(kGroup, kEnabled, enabled ? 1 : 0);
     WriteText(store, kGroup, kUrl, url.trimmed());
-    place.Save(store, kGroup);
 }
 
 QString CallsignProblem(const QString& callsign)

@@ -4,14 +4,12 @@
 //              not (default: off)
 //   Url        the server's telemetry submit address, http:// or https://;
 //              no default: nothing is sent anywhere until it is set
-//   NoradId    the satellite's catalogue number, a whole number 1..999999999
-//   Latitude   the station's position in decimal degrees, -90..90 north
-//   Longitude  -180..180 east
-//   Altitude   metres above sea level, -1000..100000 (kept, not sent)
 //
-// A value that is missing, or that a hand edit left unreadable or out of
-// range, reads as not set; sharing needs Url, NoradId, Latitude and
-// Longitude set (see SharingProblem).
+// A value that is missing, or that a hand edit left unreadable, reads as not
+// set. The satellite's number and the station's place (NoradId, Latitude,
+// Longitude, Altitude) are the whole station's, kept in [Station]: whoever
+// loads these settings gives them the place. Sharing needs Url, NoradId,
+// Latitude and Longitude set (see SharingProblem).
 #pragma once
 
 #include <QString>
@@ -22,16 +20,14 @@ class CProfileStore;
 
 namespace nobrel::sharing {
 
-// The satellite and where the station is, as sent with each frame; kept in
-// the given section (NoradId, Latitude, Longitude, Altitude).
+// The satellite and where the station is, as sent with each frame (the
+// altitude is kept, not sent).
 struct SharingPlace {
     std::optional<qint64> noradId;
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::optional<double> altitude;
 
-    void Load(CProfileStore& store, const char* section);
-    void Save(CProfileStore& store, const char* section) const;
     bool operator==(const SharingPlace&) const = default;
 };
 
@@ -43,8 +39,9 @@ struct SharingSettings {
     // 0/false/no/off, as written; empty otherwise. Read, never saved.
     QString unreadEnabled;
 
+    // Enabled and Url; the place is left unset.
     void Load(CProfileStore& store);
-    // Unset values are taken out of the file, so a hand edit never meets a stale one.
+    // Enabled and Url; not the place.
     void Save(CProfileStore& store) const;
     bool operator==(const SharingSettings&) const = default;
 };

@@ -14,6 +14,7 @@ CStationCore::CStationCore(CProfileStore& store, CLineFrameSink* pShare) : m_sto
     m_link.m_nReconnectSeconds = CLinkSettings::Load(m_store).m_nReconnectSeconds;
     // What the sensors can give: a value outside is counted as suspect, with or without a window.
     m_history.SetPlausible(nobrel::history::PlausibleOf(nobrel::history::LoadLimits(m_store)));
+    m_sky.Load();
     OpenCommPort();
 }
 

@@ -14,9 +14,11 @@
 #include "clock.h"
 #include "downlink.h"
 #include "frame_handoff.h"
+#include "pass_watch.h"
 #include "profile.h"
 #include "serial.h"
 #include "station_link.h"
+#include "station_sky.h"
 #include "telemetry_history.h"
 #include "telemetry_record.h"
 #include "text.h"
@@ -74,14 +76,24 @@ public:
     // Brings a line that is down back, as the communications command does.
     // Called about once a second; nothing while a command has the port (the
     // reader is stopped then), while the line is open, or before a try is due.
+    // The sky's refresh and the passes are looked at each time, the port or not.
     void KeepLineUp(HWND hTarget);
-    // Changed settings written, the reader stopped, the port closed.
+    // Changed settings written, a pass under way recorded, the reader stopped, the port closed.
     void Close();
 
     // --- What has been heard.
     const TelemetryRecord& Telemetry() const { return m_telemetry; }
     CString Uptime() const { return m_handOff.Uptime(); }
     CStationLink& Link() { return m_link; }
+    // What the station knows of the sky, loaded with the core; Tick()ed by KeepLineUp.
+    CStationSky& Sky() { return m_sky; }
+    const CStationSky& Sky() const { return m_sky; }
+    // The pass under way or next, followed by KeepLineUp; its record goes to
+    // passes.csv beside the telemetry log.
+    const CPassWatch& Passes() const { return m_passes; }
+    // Image blocks stored (by an image transfer), counted in the pass records.
+    void NoteImageBlocks(unsigned long nBlocks) { m_nImageBlocks.fetch_add(nBlocks, std::memory_order_relaxed); }
+    unsigned long ImageBlocks() const { return m_nImageBlocks.load(std::memory_order_relaxed); }
     const CStationLink& Link() const { return m_link; }
     nobrel::history::TelemetryHistory& History() { return m_history; }
     // A frame was decoded and is not yet shown and logged.
@@ -106,6 +118,7 @@ private:
     friend class CStationCoreAccess; // the tests' look inside
 
     void Reconnect(HWND hTarget);
+    QString PassesFile() const;
 
     CProfileStore& m_store;
     CLineFrameSink* m_pShare;
@@ -122,6 +135,9 @@ private:
     BOOL m_bPortReady = 0;
     CString m_strLogFile;
     CStationLink m_link;
+    CStationSky m_sky{m_store};
+    CPassWatch m_passes;
+    std::atomic<unsigned long> m_nImageBlocks{0}; // any thread may store blocks
 
     BOOL m_bLogHeaderWritten = 0;
     BOOL m_bLogFailing = 0; // set while the log cannot be written: told once per failure

@@ -1,5 +1,7 @@
 #include "station_link.h"
 
+#include "pass_state.h"
+
 #include "serial.h"
 
 #include <algorithm>
@@ -79,7 +81,10 @@ void CStationLink::Count(LinkCounter counter, DWORD nHowMany)
 
 void CStationLink::NoteFrame()
 {
-    m_timeLastFrame.store(CTime::GetCurrentTime().GetTime(), std::memory_order_relaxed);
+    const std::time_t now = CTime::GetCurrentTime().GetTime();
+    m_timeLastFrame.store(now, std::memory_order_relaxed);
+    std::time_t none = 0;
+    m_timeFirstSinceMark.compare_exchange_strong(none, now, std::memory_order_relaxed);
 }
 
 void CStationLink::NoteTurn()
@@ -100,6 +105,7 @@ LinkCounts CStationLink::Counts() const
     for (int i = 0; i < LINK_COUNTERS; ++i)
         counts.n[i] = m_n[i].load(std::memory_order_relaxed);
     counts.timeLastFrame = m_timeLastFrame.load(std::memory_order_relaxed);
+    counts.timeFirstSinceMark = m_timeFirstSinceMark.load(std::memory_order_relaxed);
     return counts;
 }
 
@@ -192,6 +198,10 @@ std::string CStationLink::PaneText() const
     switch (m_state) {
     case LINK_OPEN: {
         // Open but silent: what the window shows is that old.
+        if (m_sky.bKnown) {
+            const std::string quiet = QuietText();
+            return quiet.empty() ? name : name + " " + quiet;
+        }
         const std::time_t heard = std::max(m_timeLastFrame.load(std::memory_order_relaxed), m_timeSince.GetTime());
         if (now - heard <= kQuietSeconds)
             return name;
@@ -205,6 +215,34 @@ std::string CStationLink::PaneText() const
         break;
     }
     return name + " no line for " + AgeText(now - m_timeSince.GetTime());
+}
+
+std::time_t CStationLink::QuietSeconds() const
+{
+    if (m_state != LINK_OPEN)
+        return -1;
+    std::time_t heard = std::max(m_timeLastFrame.load(std::memory_order_relaxed), m_timeSince.GetTime());
+    if (m_sky.bInPass)
+        heard = std::max(heard, m_sky.timePassStart);
+    return CTime::GetCurrentTime().GetTime() - heard;
+}
+
+std::string CStationLink::QuietText() const
+{
+    const std::time_t quiet = QuietSeconds();
+    if (!m_sky.bKnown || quiet <= kQuietSeconds)
+        return {};
+    if (m_sky.bInPass)
+        return "no frames for " + AgeText(quiet) + " during a pass";
+    if (m_sky.timeNextAos == 0)
+        return "quiet: below the horizon, no pass in the next " + std::to_string(kPassSearchDays) + " days";
+    const double left = static_cast<double>(m_sky.timeNextAos - CTime::GetCurrentTime().GetTime());
+    return "quiet: below the horizon, next pass in " + nobrel::orbit::FormatCountdown(left).toStdString();
+}
+
+bool CStationLink::IsQuietAlarm() const
+{
+    return m_sky.bKnown && m_sky.bInPass && QuietSeconds() > kQuietSeconds;
 }
 
 void CStationLink::Tell(const std::string& strText) const

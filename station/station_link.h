@@ -29,7 +29,21 @@ enum LinkCounter {
 
 struct LinkCounts {
     DWORD n[LINK_COUNTERS] = {};
-    std::time_t timeLastFrame = 0; // of the last telemetry or uptime frame; 0 before the first
+    std::time_t timeLastFrame = 0;      // of the last telemetry or uptime frame; 0 before the first
+    std::time_t timeFirstSinceMark = 0; // of the first frame since MarkFirstFrame; 0 for none
+};
+
+// How far ahead the station looks for the next pass.
+inline constexpr int kPassSearchDays = 2;
+
+// What the sky says of the line's silence: whether the station knows the
+// satellite's passes, and where it stands. Set by the core once a second.
+struct LinkSky {
+    bool bKnown = false;           // there are usable elements and a place
+    bool bInPass = false;          // the satellite is above the horizon now
+    std::time_t timePassStart = 0; // AOS of the pass under way
+    std::time_t timeNextAos = 0;   // between passes: the next AOS; 0 when none in the search's days
+    bool operator==(const LinkSky&) const = default;
 };
 
 constexpr int kDefaultReconnectSeconds = 2;
@@ -42,6 +56,8 @@ public:
     void Count(LinkCounter counter, DWORD nHowMany = 1);
     // A whole frame has arrived now.
     void NoteFrame();
+    // The next frame's time is kept as Counts().timeFirstSinceMark.
+    void MarkFirstFrame() { m_timeFirstSinceMark.store(0, std::memory_order_relaxed); }
     LinkCounts Counts() const;
     // The reader's loop (or an image transfer's cycle) has come round: it is
     // not stuck. Checked against the steady clock, as a service's watchdog is.
@@ -77,10 +93,21 @@ public:
     const std::string& Why() const { return m_strWhy; }
     // "open", "waiting for the device since 03:14:05 UTC", "busy", "no permission".
     std::string StateText() const;
-    // The status pane: "ttyUSB0"; "ttyUSB0 quiet for 3 min" once it is open
-    // but nothing came for longer than kQuietSeconds; "ttyUSB0 no line for
-    // 45 s", "ttyUSB0 busy" and the like while it is not open.
+    // The status pane: "ttyUSB0"; once it is open but nothing came for longer
+    // than kQuietSeconds "ttyUSB0 quiet for 3 min" (or with the sky known, the
+    // QuietText); "ttyUSB0 no line for 45 s", "ttyUSB0 busy" and the like while
+    // it is not open.
     std::string PaneText() const;
+
+    // User-interface thread.
+    void SetSky(const LinkSky& sky) { m_sky = sky; }
+    const LinkSky& Sky() const { return m_sky; }
+    // While the line is open, the sky is known and nothing came for longer than
+    // kQuietSeconds: "quiet: below the horizon, next pass in 1:12:05" (normal),
+    // or during a pass "no frames for 45 s during a pass" (an alarm: IsQuietAlarm).
+    // Empty otherwise.
+    std::string QuietText() const;
+    bool IsQuietAlarm() const;
 
     int m_nReconnectSeconds = kDefaultReconnectSeconds; // 0: never
 
@@ -91,10 +118,16 @@ private:
 
     std::atomic<DWORD> m_n[LINK_COUNTERS] = {};
     std::atomic<std::time_t> m_timeLastFrame{0};
+    std::atomic<std::time_t> m_timeFirstSinceMark{0};
     std::atomic<std::chrono::steady_clock::rep> m_lastTurn{0};
     std::atomic<DWORD> m_dwGone{0}; // a loss the reader reported and nobody has taken
 
+    // Seconds without a frame while open (counted from the open, and during a
+    // pass from its AOS); -1 while not open.
+    std::time_t QuietSeconds() const;
+
     LinkState m_state = LINK_WAITING;
+    LinkSky m_sky;
     CString m_strPort;
     std::string m_strShortName;
     CTime m_timeSince;

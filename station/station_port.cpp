@@ -100,6 +100,9 @@ void CStationCore::KeepLineUp(HWND hTarget)
     // The commands that use the port (Communications, an image transfer) stop
     // the reader first, and it is not started before the view's first update:
     // while it is stopped the port is not ours to touch.
+    m_sky.Tick();
+    m_passes.Tick(m_sky.Sky(), m_sky.Generation(), m_link, ImageBlocks(), PassesFile(),
+                  CTime::GetCurrentTime().GetTime());
     if (m_bReaderRun != 1)
         return;
     DWORD dwGone = 0;
@@ -134,6 +137,7 @@ void CStationCore::Reconnect(HWND hTarget)
 
 void CStationCore::Close()
 {
+    m_passes.Close(m_link, ImageBlocks(), PassesFile(), CTime::GetCurrentTime().GetTime());
     if (m_bSettingsDirty == 1) {
         SaveCommSettings();
         m_bSettingsDirty = 0;
@@ -143,6 +147,11 @@ void CStationCore::Close()
         CloseHandle(m_hComm);
         m_hComm = INVALID_HANDLE_VALUE;
     }
+}
+
+QString CStationCore::PassesFile() const
+{
+    return PassesFileBeside(QString::fromLocal8Bit(m_strLogFile.str().c_str()));
 }
 
 HANDLE OpenStationPort(const CString& strPort)

@@ -164,3 +164,39 @@ TEST_F(AppTest, EachCounterCountsAKnownStream)
 }
 
 } // namespace
+
+// With the sky known, the Link rows and the status line's fields explain a
+// silence: normal below the horizon, an alarm during a pass; without it, no row.
+TEST(LinkDisplay, TheSkyExplainsTheSilenceInTheRowsAndTheStatusFields)
+{
+    const std::time_t t0 = 1798286400;
+    nobrel::platform::SetTestClock(t0, 0);
+    CStationLink link;
+    link.OnOpened("/dev/pts/9");
+    nobrel::platform::SetTestClock(t0 + 45, 0);
+    const auto has = [&](const char* label, const std::string& value) {
+        const std::vector<CLinkRow> rows = LinkRows(link);
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const CLinkRow& r) { return r.strLabel == label && r.strValue == value; });
+    };
+    struct Case {
+        LinkSky sky;
+        const char* label;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{{true, true, t0 + 5, 0}, "Alarm", "no frames for 40 s during a pass"},
+          Case{{true, false, 0, t0 + 45 + 3725}, "Quiet", "quiet: below the horizon, next pass in 1:02:05"},
+          Case{{true, false, 0, 0}, "Quiet", "quiet: below the horizon, no pass in the next 2 days"}}) {
+        link.SetSky(c.sky);
+        EXPECT_TRUE(has(c.label, c.text)) << c.text;
+        const std::vector<std::string> fields = LinkStatusFields(link);
+        ASSERT_GE(fields.size(), 2u);
+        EXPECT_EQ(fields[1], c.text);
+    }
+    link.SetSky({});
+    for (const CLinkRow& row : LinkRows(link))
+        EXPECT_TRUE(row.strLabel != "Quiet" && row.strLabel != "Alarm") << row.strLabel;
+    EXPECT_EQ(LinkStatusFields(link)[1], "0 uptime frames");
+    nobrel::platform::ResetClock();
+}

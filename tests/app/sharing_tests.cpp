@@ -7,6 +7,7 @@
 #include "health_panel.h"
 #include "history_panes.h"
 #include "http_test_server.h"
+#include "settings_file.h"
 #include "sharing_dialog.h"
 #include "sharing_settings.h"
 
@@ -105,6 +106,11 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
     EXPECT_EQ(m_server.Answered()[0].Field("source"), "DL0ABC");
     const SharingSettings saved = CStationSharing::ReadSettings(AfxGetApp()->GetProfileStore());
     EXPECT_EQ(saved, (SharingSettings{true, m_server.Url().toString(), {99999, 52.52, 13.405, 34}}));
+    // The place is the whole station's: in [Station], none left in [Sharing].
+    const std::map<std::string, std::string> station = nobrel::test::SettingsSection("Station");
+    EXPECT_EQ(station.at("NoradId"), "99999");
+    EXPECT_EQ(station.at("Latitude"), "52.52");
+    EXPECT_EQ(nobrel::test::SettingsSection("Sharing").count("Latitude"), 0u);
 
     SendTelemetry({phtsim::MainVoltageFrame(7111), phtsim::MainCurrentFrame(222)});
     ASSERT_TRUE(PumpUntil([&] { return theApp.m_sharing.Status().sent == 2; }, 10s));
@@ -128,7 +134,7 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
 TEST_F(SharingDialog, AWrongFieldKeepsItOpenAndCancelChangesNothing)
 {
     const SharingSettings before{false, "http://127.0.0.1:1/keep", {12345, 1.5, 2.5, std::nullopt}};
-    before.Save(theApp.GetProfileStore());
+    CStationSharing::WriteSettings(theApp.GetProfileStore(), before);
     WithSharingDialog([&](CSharingDialog& dlg) {
         EXPECT_EQ(dlg.m_pUrl->text(), "http://127.0.0.1:1/keep");
         EXPECT_EQ(dlg.m_pAltitude->text(), "");

@@ -85,6 +85,7 @@ TEST_F(Window, EachAcceleratorKeyIssuesItsCommand)
         {"Shift+F6", Qt::Key_F6, Qt::ShiftModifier, 57681},
         {"Ctrl+G", Qt::Key_G, Qt::ControlModifier, ID_VIEW_GRAPHS},
         {"Ctrl+H", Qt::Key_H, Qt::ControlModifier, ID_VIEW_HEALTH},
+        {"Ctrl+K", Qt::Key_K, Qt::ControlModifier, ID_VIEW_PASSES},
         {"F1", Qt::Key_F1, Qt::NoModifier, ID_HELP_GUIDE},
     };
     QWidget* pWindow = Frame()->GetWidget();
@@ -114,6 +115,7 @@ TEST_F(Window, NoTwoAcceleratorsShareAKeyAndTheMenuShowsTheirKeys)
     const std::pair<UINT, std::pair<UINT, UINT>> shown[] = {
         {ID_VIEW_GRAPHS, {FVIRTKEY | FCONTROL, 'G'}},
         {ID_VIEW_HEALTH, {FVIRTKEY | FCONTROL, 'H'}},
+        {ID_VIEW_PASSES, {FVIRTKEY | FCONTROL, 'K'}},
         {ID_HELP_GUIDE, {FVIRTKEY, VK_F1}},
     };
     for (const auto& [nID, key] : shown) {
@@ -155,6 +157,7 @@ TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
         {57637, "&Paste\tCtrl+V"},
         {0, nullptr},
         {ID_EDIT_SHARING, "&Sharing..."},
+        {ID_EDIT_STATION, "St&ation..."},
         {0, "&Image"},
         {32773, "&Request an Image..."},
         {ID_IMAGE_VIEW, "&View Image..."},
@@ -164,6 +167,7 @@ TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
         {0, nullptr},
         {ID_VIEW_GRAPHS, "Telemetry &Graphs\tCtrl+G"},
         {ID_VIEW_HEALTH, "&Health\tCtrl+H"},
+        {ID_VIEW_PASSES, "&Passes\tCtrl+K"},
         {0, "&Help"},
         {ID_HELP_GUIDE, "Nobrel &Help\tF1"},
         {0, nullptr},

@@ -226,6 +226,7 @@ TEST_F(TransferEnd, CancelButtonOnAFailingLineEndsItToo)
     EXPECT_EQ(m_hook.nCycles, 151);
     EXPECT_EQ(m_outcome.nStored, 100);
     EXPECT_EQ(m_outcome.nLost, 25); // blocks 100 to 124, each refused twice
+    EXPECT_EQ(m_pDoc->Core().ImageBlocks(), 100u) << "the blocks stored, for the pass's record";
     ExpectStoredAndMapped(*m_pht, 100, 125, "cancelled");
     EXPECT_EQ(Inside(*m_pDoc).m_bReaderRun, 1);
 }

@@ -55,18 +55,15 @@ TEST(SharingSettings, WrittenAndReadBackThroughTheStationsSettingsFile)
 {
     QFile::remove(StationSettingsFile());
     SharingSettings written = nobrel::test::LocalSettings(QUrl("https://db.example.org/api/telemetry/"));
-    written.place.latitude = -33.8688;
+    written.place = {}; // the station's, kept in [Station]
     Store store;
     written.Save(store.store);
     store.store.Flush();
 
-    EXPECT_EQ(ReadFile(StationSettingsFile()),
-              "[Sharing]\nAltitude=40\nEnabled=1\nLatitude=-33.8688\nLongitude=13.405\n"
-              "NoradId=99999\nUrl=https://db.example.org/api/telemetry/\n");
+    EXPECT_EQ(ReadFile(StationSettingsFile()), "[Sharing]\nEnabled=1\nUrl=https://db.example.org/api/telemetry/\n");
     EXPECT_EQ(Store().Read(), written);
 
-    // An unset value leaves the file, so a hand edit never meets a stale one.
-    written.place.altitude.reset();
+    written.url.clear();
     written.enabled = false;
     written.Save(store.store);
     store.store.Flush();
@@ -105,22 +102,7 @@ TEST(SharingSettings, HandEditedGarbageReadsAsNotSet)
         {"Enabled=enabled", with([](SharingSettings& s) { s.unreadEnabled = "enabled"; })},
         {"Enabled=1,2", with([](SharingSettings& s) { s.unreadEnabled = "1, 2"; })},
         {"Url=  http://h/x  ", with([](SharingSettings& s) { s.url = "http://h/x"; })},
-        {"NoradId=25544", with([](SharingSettings& s) { s.place.noradId = 25544; })},
-        {"NoradId=0", {}},
-        {"NoradId=-7", {}},
-        {"NoradId=25544.5", {}},
-        {"NoradId=1000000000", {}},
-        {"NoradId=abc", {}},
-        {"Latitude=-90\nLongitude=180", with([](SharingSettings& s) {
-             s.place.latitude = -90;
-             s.place.longitude = 180;
-         })},
-        {"Latitude=90.5\nLongitude=-180.01", {}},
-        {"Latitude=52,5\nLongitude=13.4 E", {}},
-        {"Latitude=nan\nLongitude=inf", {}},
-        {"Latitude=\nAltitude=high", {}},
-        {"Altitude=-1001", {}},
-        {"Altitude=1200.5", with([](SharingSettings& s) { s.place.altitude = 1200.5; })},
+        {"NoradId=25544\nLatitude=52", {}}, // the station's, read with [Station]
     };
     int n = 0;
     for (const HandEdit& c : cases) {
