@@ -107,6 +107,7 @@ TEST_F(SharingDialog, TestFrameShowsTheAnswerAndOkStartsSharingTheStationsFrames
     const SharingSettings saved = CStationSharing::ReadSettings(AfxGetApp()->GetProfileStore());
     EXPECT_EQ(saved, (SharingSettings{true, m_server.Url().toString(), {99999, 52.52, 13.405, 34}}));
     // The place is the whole station's: in [Station], none left in [Sharing].
+    AfxGetApp()->GetProfileStore().Flush();
     const std::map<std::string, std::string> station = nobrel::test::SettingsSection("Station");
     EXPECT_EQ(station.at("NoradId"), "99999");
     EXPECT_EQ(station.at("Latitude"), "52.52");

@@ -131,6 +131,7 @@ TEST_F(Station, OkSavesThePlaceAndSourceAndTheWindowsShowTheSky)
         dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         EXPECT_FALSE(dlg.isVisible());
     });
+    AfxGetApp()->GetProfileStore().Flush(); // as the next turn of the event loop would
     const auto station = SettingsSection("Station");
     EXPECT_EQ(station.at("Latitude"), "48.1");
     EXPECT_EQ(station.at("Longitude"), "11.6");

@@ -78,6 +78,7 @@ TEST(StationPlace, SavingMovesThePlaceOutOfSharing)
                                 "[Station]\nMetricsFile=/tmp/m.prom\n");
     CStationSettings settings = CStationSettings::Load(Store());
     settings.SavePlace(Store());
+    Store().Flush();
     using Section = std::map<std::string, std::string>;
     EXPECT_EQ(nobrel::test::SettingsSection("Sharing"), (Section{{"Enabled", "1"}}));
     EXPECT_EQ(nobrel::test::SettingsSection("Station"), (Section{{"Altitude", "34"},
@@ -90,6 +91,7 @@ TEST(StationPlace, SavingMovesThePlaceOutOfSharing)
     // An unset value leaves the file.
     settings.m_place.m_dAltitude.reset();
     settings.SavePlace(Store());
+    Store().Flush();
     EXPECT_EQ(nobrel::test::SettingsSection("Station").count("Altitude"), 0u);
     EXPECT_EQ(CStationSettings::Load(Store()).m_place, settings.m_place);
 }
@@ -113,6 +115,7 @@ TEST(OrbitSettings, DefaultsHandEditsAndARoundTrip)
     }
     const COrbitSettings written{"/srv/other.tle", 12, 5};
     written.Save(Store());
+    Store().Flush();
     EXPECT_EQ(nobrel::test::SettingsSection("Orbit"),
               (std::map<std::string, std::string>{
                   {"Elements", "/srv/other.tle"}, {"MinElevation", "5"}, {"RefreshHours", "12"}}));
