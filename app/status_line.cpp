@@ -33,6 +33,9 @@ std::vector<std::string> StatusFields(const CStationCore* pCore, const CStationS
         fields.insert(fields.end(), link.begin(), link.end());
         if (const std::string pass = pCore->Passes().StateField(); !pass.empty())
             fields.push_back(pass);
+        if (const std::string age = pCore->Sky().AgeField(static_cast<double>(CTime::GetCurrentTime().GetTime()));
+            !age.empty())
+            fields.push_back(age);
     }
     const std::vector<std::string> shared = SharingStatusFields(sharing);
     fields.insert(fields.end(), shared.begin(), shared.end());

@@ -61,6 +61,17 @@ QStringList CStationSky::Warnings(double nowUnix) const
         m_sky->elements, QDateTime::fromSecsSinceEpoch(static_cast<qint64>(nowUnix), QTimeZone::utc()));
 }
 
+std::string CStationSky::AgeField(double nowUnix) const
+{
+    if (Warnings(nowUnix).isEmpty())
+        return {};
+    const double age = nobrel::orbit::ElementsAgeDays(
+        m_sky->elements, QDateTime::fromSecsSinceEpoch(static_cast<qint64>(nowUnix), QTimeZone::utc()));
+    const QString field = age > 0 ? QStringLiteral("elements %1 days old").arg(age, 0, 'f', 0)
+                                  : QStringLiteral("elements' epoch %1 days ahead").arg(-age, 0, 'f', 1);
+    return field.toStdString();
+}
+
 void CStationSky::Build(const ElementsResult& result)
 {
     const CStationPlace& place = m_station.m_place;

@@ -45,6 +45,9 @@ public:
     const QString& Why() const { return m_strWhy; }
     // The elements' warnings at now (too old, epoch ahead); none without a sky.
     QStringList Warnings(double nowUnix) const;
+    // The same as a status line's field ("elements 20 days old", "elements'
+    // epoch 2.0 days ahead"); empty while there is nothing to warn of.
+    std::string AgeField(double nowUnix) const;
     // Changes each time the sky is built again.
     unsigned Generation() const { return m_nGeneration; }
     // When the set in use was read or fetched (seconds since 1970); 0 for none.

@@ -89,6 +89,10 @@ TEST_F(StationSkyTest, AFileIsReadAtOnceWithTheStationsPlace)
     EXPECT_TRUE(m_sky.Warnings(kDay360 + 86400).isEmpty());
     EXPECT_EQ(m_sky.Warnings(kDay360 + 20 * 86400).size(), 1) << "older than 14 days";
     EXPECT_EQ(m_sky.Warnings(kDay360 - 2 * 86400).size(), 1) << "an epoch ahead";
+    // The status line's field says the same.
+    EXPECT_EQ(m_sky.AgeField(kDay360 + 86400), "");
+    EXPECT_EQ(m_sky.AgeField(kDay360 + 20 * 86400), "elements 20 days old");
+    EXPECT_EQ(m_sky.AgeField(kDay360 - 2 * 86400), "elements' epoch 2.5 days ahead"); // the epoch is day 360.5
 
     struct Case {
         std::string orbit, station;
