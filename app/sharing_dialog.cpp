@@ -1,5 +1,7 @@
 #include "sharing_dialog.h"
 
+#include "number_fields.h"
+
 #include "line_frames.h"
 #include "send_once.h"
 
@@ -18,26 +20,6 @@
 using nobrel::sharing::SharingSettings;
 
 namespace {
-
-QString NumberText(const std::optional<double>& value)
-{
-    return value ? QString::number(*value, 'g', 12) : QString();
-}
-
-// Empty: not set; else a number from low to high, or false.
-bool ReadNumber(const QLineEdit* pEdit, double low, double high, std::optional<double>& value)
-{
-    const QString text = pEdit->text().trimmed();
-    value.reset();
-    if (text.isEmpty())
-        return true;
-    bool ok = false;
-    const double number = text.toDouble(&ok);
-    if (!ok || !(number >= low && number <= high))
-        return false;
-    value = number;
-    return true;
-}
 
 // What the settings file or the profile hold that keeps frames from being shared, whatever is typed here.
 QString Notes(const SharingSettings& settings, const QString& callsign)

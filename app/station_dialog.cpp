@@ -1,5 +1,7 @@
 #include "station_dialog.h"
 
+#include "number_fields.h"
+
 #include "elements_fetch.h"
 #include "elements_source.h"
 
@@ -18,26 +20,6 @@
 #include "clock.h"
 
 namespace {
-
-QString NumberText(const std::optional<double>& value)
-{
-    return value ? QString::number(*value, 'g', 12) : QString();
-}
-
-// Empty: not set; else a number from low to high, or false.
-bool ReadNumber(const QLineEdit* pEdit, double low, double high, std::optional<double>& value)
-{
-    const QString text = pEdit->text().trimmed();
-    value.reset();
-    if (text.isEmpty())
-        return true;
-    bool ok = false;
-    const double number = text.toDouble(&ok);
-    if (!ok || !(number >= low && number <= high))
-        return false;
-    value = number;
-    return true;
-}
 
 QDateTime StationNow()
 {
