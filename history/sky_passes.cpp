@@ -53,13 +53,7 @@ orbit::PassState SkyPasses::StateAt(double nowUnix)
     if (!orbit::LookAt(m_sky->model, orbit::SiteToEarthFixed(m_sky->site), nowUnix, state.look) &&
         state.error.isEmpty())
         state.error = QStringLiteral("The orbit model gives no place for now.");
-    for (const orbit::Pass& p : m_passes) {
-        if (p.losUnix < nowUnix)
-            continue;
-        state.inPass = p.aosUnix <= nowUnix;
-        state.pass = p;
-        break;
-    }
+    orbit::SetPassAt(m_passes, nowUnix, state);
     return state;
 }
 

@@ -21,14 +21,19 @@ PassState PassStateAt(const Sgp4& model, const Site& site, double nowUnix, doubl
     const PassSearch search = FindPasses(model, site, nowUnix, nowUnix + days * 86400, minElevationDeg);
     if (state.error.isEmpty())
         state.error = search.error;
-    for (const Pass& p : search.passes) {
+    SetPassAt(search.passes, nowUnix, state);
+    return state;
+}
+
+void SetPassAt(const std::vector<Pass>& passes, double nowUnix, PassState& state)
+{
+    for (const Pass& p : passes) {
         if (p.losUnix < nowUnix)
             continue;
         state.inPass = p.aosUnix <= nowUnix;
         state.pass = p;
-        break;
+        return;
     }
-    return state;
 }
 
 QString FormatCountdown(double seconds)

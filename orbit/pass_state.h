@@ -19,6 +19,9 @@ struct PassState {
 };
 
 // Looks ahead `days` for the next pass when none is under way.
+// The pass under way at now, else the next one, of passes in time order.
+void SetPassAt(const std::vector<Pass>& passes, double nowUnix, PassState& state);
+
 PassState PassStateAt(const Sgp4& model, const Site& site, double nowUnix, double minElevationDeg, double days = 2);
 
 // "6:12" under an hour, "1:12:05" from an hour on; negative counts as 0.

@@ -90,16 +90,6 @@ long Field(const std::string& line, const std::string& pattern)
     return std::regex_search(line, m, std::regex(pattern)) ? std::stol(m[1]) : -1;
 }
 
-std::string Promtool(const std::string& path)
-{
-    QProcess promtool;
-    promtool.setStandardInputFile(QString::fromStdString(path));
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForFinished(10'000))
-        return "promtool did not end";
-    return promtool.exitCode() == 0 ? std::string() : promtool.readAllStandardError().toStdString();
-}
-
 std::string Utc(double t)
 {
     return nobrel::orbit::FormatUtcSeconds(t).toStdString();
@@ -149,7 +139,7 @@ TEST(FlyingSatellite, TheUnattendedStationRecordsThePassItHeard)
     EXPECT_TRUE(e2e::WaitFor([&] { return e2e::ReadText(metrics).find(nextAos) != std::string::npos; }, 20s))
         << e2e::ReadText(metrics);
     EXPECT_NE(e2e::ReadText(metrics).find("nobrel_in_pass 0\n"), std::string::npos);
-    EXPECT_EQ(Promtool(metrics), "");
+    EXPECT_EQ(e2e::Promtool(metrics), "");
     EXPECT_TRUE(station.WaitForOut(
         [](const std::string& out) {
             return out.find(", quiet: below the horizon, next pass in 0:") != std::string::npos;
@@ -195,5 +185,5 @@ TEST(FlyingSatellite, TheUnattendedStationRecordsThePassItHeard)
     const std::string figures = e2e::ReadText(metrics);
     EXPECT_NE(figures.find("nobrel_in_pass 0\n"), std::string::npos) << figures;
     EXPECT_NE(figures.find("nobrel_elements_age_seconds "), std::string::npos) << figures;
-    EXPECT_EQ(Promtool(metrics), "");
+    EXPECT_EQ(e2e::Promtool(metrics), "");
 }

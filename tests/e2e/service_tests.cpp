@@ -149,20 +149,6 @@ TEST(Service, WithoutAManagerSendsNothing)
     EXPECT_TRUE(notify.Messages().empty());
 }
 
-namespace {
-
-std::string RunPromtool(const std::string& path)
-{
-    QProcess promtool;
-    promtool.setStandardInputFile(QString::fromStdString(path));
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForFinished(10'000))
-        return "promtool did not end";
-    return promtool.exitCode() == 0 ? std::string() : promtool.readAllStandardError().toStdString();
-}
-
-} // namespace
-
 // [Station] MetricsFile: the station's figures in the Prometheus text format,
 // whole at every write, that promtool takes; a frame heard is counted there.
 TEST(Service, KeepsItsFiguresInTheMetricsFile)
@@ -183,7 +169,7 @@ TEST(Service, KeepsItsFiguresInTheMetricsFile)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("nobrel_link_up 1\n"), std::string::npos) << text;
-    EXPECT_EQ(RunPromtool(metrics), "") << text;
+    EXPECT_EQ(Promtool(metrics), "") << text;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(metrics + ".tmp")));
 }
 

@@ -176,4 +176,14 @@ std::string Values(const std::string& line)
     return at == std::string::npos ? std::string() : line.substr(at);
 }
 
+std::string Promtool(const std::string& path)
+{
+    QProcess promtool;
+    promtool.setStandardInputFile(QString::fromStdString(path));
+    promtool.start("promtool", {"check", "metrics"});
+    if (!promtool.waitForFinished(10'000))
+        return "promtool did not end";
+    return promtool.exitCode() == 0 ? std::string() : promtool.readAllStandardError().toStdString();
+}
+
 } // namespace e2e

@@ -79,5 +79,7 @@ private:
 std::vector<std::string> DataLines(const std::string& log);
 // A log line from its seventh column on: what the clock leaves alone.
 std::string Values(const std::string& line);
+// What promtool says against a metrics file; empty when it takes it.
+std::string Promtool(const std::string& path);
 
 } // namespace e2e
