@@ -22,8 +22,11 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 class CImageTransfer {
 public:
-    CImageTransfer(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener)
-        : m_core(core), m_hReaderTarget(hReaderTarget), m_nImage(nImage), m_pListener(pListener)
+    // An empty strFile: the user chooses it.
+    CImageTransfer(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener,
+                   const CString& strFile)
+        : m_core(core), m_hReaderTarget(hReaderTarget), m_nImage(nImage), m_pListener(pListener), m_strFile(strFile),
+          m_bFileGiven(!strFile.IsEmpty())
     {
     }
     BOOL Run();
@@ -57,6 +60,7 @@ private:
     nobrel::image::TransferListener* m_pListener;
     BYTE m_buffer[IMAGE_BUFFER_SIZE] = {};
     CString m_strFile;
+    bool m_bFileGiven;
     int m_nStored = 0;
     bool m_bFileFailed = false;
     bool m_bLineLost = false; // the port reported the device gone
@@ -135,6 +139,8 @@ void CImageTransfer::WaitSeconds(long long nSeconds)
 
 bool CImageTransfer::ChooseFile()
 {
+    if (m_bFileGiven)
+        return true;
     CFileDialog dlg(FALSE, "RAW", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.Raw|*.Raw||", nullptr);
     if (dlg.DoModal() != IDOK)
         return false;
@@ -344,12 +350,18 @@ void RequestImageTransferStop()
     g_bStopRequested.store(true);
 }
 
-BOOL RetrieveImage(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener,
-                   ImageTransferOutcome* pOutcome)
+BOOL RetrieveImageInto(CStationCore& core, HWND hReaderTarget, int nImage, const CString& strFile,
+                       nobrel::image::TransferListener* pListener, ImageTransferOutcome* pOutcome)
 {
-    CImageTransfer transfer(core, hReaderTarget, nImage, pListener);
+    CImageTransfer transfer(core, hReaderTarget, nImage, pListener, strFile);
     const BOOL bResult = transfer.Run();
     if (pOutcome)
         *pOutcome = transfer.Outcome();
     return bResult;
+}
+
+BOOL RetrieveImage(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener,
+                   ImageTransferOutcome* pOutcome)
+{
+    return RetrieveImageInto(core, hReaderTarget, nImage, CString(), pListener, pOutcome);
 }

@@ -51,3 +51,8 @@ struct ImageTransferOutcome {
 // says how the cycles ended.
 BOOL RetrieveImage(CStationCore& core, HWND__* hReaderTarget, int nImage, nobrel::image::TransferListener* pListener,
                    ImageTransferOutcome* pOutcome = nullptr);
+
+// The same into strFile, with no file dialog: filling an earlier download's
+// holes, or a fetch nobody asked for.
+BOOL RetrieveImageInto(CStationCore& core, HWND__* hReaderTarget, int nImage, const CString& strFile,
+                       nobrel::image::TransferListener* pListener, ImageTransferOutcome* pOutcome = nullptr);
