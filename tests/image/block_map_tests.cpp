@@ -109,7 +109,7 @@ TEST(BlockMap, EditedOrForeignMapsAreRefusedWithAReason)
         {"not starting at block 0", head + "0 5 stored\n"},
         {"a block past the image", head + "0 1452 stored\n"},
         {"an unknown outcome", head + "0 0 kept\n"},
-        {"a line cut short", head + "0 0 stored\n1 1"},
+        {"a line cut short", head + "0 0 stored\n1 1\n2 2 stored\n"},
         {"a header after the cycles", head + "0 0 stored\nimage 3\n"},
         {"a bad image number", head + "image 300\n0 0 stored\n"},
         {"a signed number", head + "0 +0 stored\n"},
@@ -139,7 +139,9 @@ TEST(BlockPlacement, StoredBlocksGoToTheirPlaceAndTheLostOnesStayBlank)
 TEST(BlockPlacement, AMapThatDoesNotFitIsIgnoredWithANote)
 {
     const Download d = Lost({5});
-    for (const QByteArray& file : {d.file.left(d.file.size() - kBlockBytes), d.file + "x"}) {
+    // Fewer blocks than the map lists, or more than the one a download cut short leaves.
+    for (const QByteArray& file :
+         {d.file.left(d.file.size() - kBlockBytes), d.file + QByteArray(kBlockBytes, 'x') + "x"}) {
         const ImageSource source = PlaceBlocks(file, d.map);
         EXPECT_FALSE(source.bMapped);
         EXPECT_EQ(source.bytes, file); // in order, as the file holds them
