@@ -3,6 +3,7 @@
 // shows it in the viewer, Show Folder names its folder, and Fill Holes fetches
 // the image again into the same file with no file dialog.
 #include "app_fixture.h"
+#include "catalogue_steps.h"
 
 #include "image_viewer.h"
 #include "image_viewer_host.h"
@@ -12,13 +13,11 @@
 
 #include "phtsim/image_store.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -53,53 +52,6 @@ protected:
         }
         QSqlDatabase::removeDatabase("test-catalogue");
     }
-    // Image > Request an Image for nImage into path, blocks 7 and 8 lost when bHoles.
-    void Fetch(int nImage, const std::string& path, bool bHoles)
-    {
-        phtsim::ExchangeOptions options;
-        if (bHoles)
-            options.faults.bad_check[7] = options.faults.bad_check[8] = phtsim::BadCheck::EverySend;
-        Pht().SetExchange(options);
-        FileAnswers files([&](CFileDialog& dlg) {
-            dlg.SetResultPath(path.c_str());
-            return INT_PTR{IDOK};
-        });
-        DialogAnswers answers([&](CDialog& dlg) {
-            Type(dlg, IDC_IMAGE_NUMBER, std::to_string(nImage).c_str());
-            nobrel::platform::ClickButton(dlg, IDOK);
-            return INT_PTR{dlg.GetResult()};
-        });
-        Frame()->ExecuteCommand(ID_IMAGE_REQUEST);
-        Pht().SetExchange({});
-    }
-    // Runs the command; answer gets the dialog it opens. False when none opened.
-    static bool WithImagesDialog(UINT nCommand, const std::function<void(CImagesDialog&)>& answer)
-    {
-        bool bAnswered = false;
-        QTimer::singleShot(0, [&] {
-            auto* dlg = dynamic_cast<CImagesDialog*>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
-            bAnswered = true;
-            answer(*dlg);
-            if (dlg->isVisible())
-                dlg->reject();
-        });
-        Frame()->ExecuteCommand(nCommand);
-        QApplication::processEvents(); // the timer, when no dialog took it
-        return bAnswered;
-    }
-    static std::vector<QStringList> Rows(const CImagesDialog& dlg)
-    {
-        std::vector<QStringList> rows;
-        for (int i = 0; i < dlg.m_pList->topLevelItemCount(); ++i) {
-            QStringList row;
-            for (int c = 0; c < dlg.m_pList->columnCount(); ++c)
-                row << dlg.m_pList->topLevelItem(i)->text(c);
-            rows.push_back(row);
-        }
-        return rows;
-    }
     static void Select(CImagesDialog& dlg, const std::string& path)
     {
         for (int i = 0; i < dlg.m_pList->topLevelItemCount(); ++i)
@@ -121,8 +73,8 @@ TEST_F(ImageCatalogue, EveryDownloadIsListedWithItsBlocksAndTheButtonsFitTheEntr
 {
     const std::string holed = TempPath("cat-holed.RAW"), whole = TempPath("cat-whole.RAW");
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    Fetch(0, holed, true);
-    Fetch(2, whole, false);
+    FetchImage(0, holed, true);
+    FetchImage(2, whole, false);
     ASSERT_TRUE(EntryFor(holed));
     EXPECT_EQ(EntryFor(holed)->nStored, 1449);
     EXPECT_GE(EntryFor(holed)->first, before);
@@ -131,7 +83,7 @@ TEST_F(ImageCatalogue, EveryDownloadIsListedWithItsBlocksAndTheButtonsFitTheEntr
     CImagesDialog::UrlOpener() = [&](const QUrl& url) { opened.push_back(url); };
     const bool bShown = WithImagesDialog(ID_IMAGE_CATALOGUE, [&](CImagesDialog& dlg) {
         EXPECT_EQ(dlg.windowTitle(), "Images");
-        const std::vector<QStringList> rows = Rows(dlg);
+        const std::vector<QStringList> rows = DialogRows(dlg);
         ASSERT_EQ(rows.size(), 2u);
         const QString first = EntryFor(holed)->first.toString("yyyy-MM-dd HH:mm:ss");
         EXPECT_EQ(rows[0], QStringList({"0", first, first, "1449 of 1452", "1", QString::fromStdString(holed)}));
@@ -159,8 +111,8 @@ TEST_F(ImageCatalogue, EveryDownloadIsListedWithItsBlocksAndTheButtonsFitTheEntr
 TEST_F(ImageCatalogue, FillMissingBlocksOffersTheHoledAndFetchesThemIntoTheSameFile)
 {
     const std::string holed = TempPath("fill-holed.RAW"), whole = TempPath("fill-whole.RAW");
-    Fetch(1, holed, true);
-    Fetch(2, whole, false);
+    FetchImage(1, holed, true);
+    FetchImage(2, whole, false);
     m_boxes.Clear();
     Pht().ClearReceived();
     int nFileDialogs = 0;
@@ -170,7 +122,7 @@ TEST_F(ImageCatalogue, FillMissingBlocksOffersTheHoledAndFetchesThemIntoTheSameF
     });
     const bool bShown = WithImagesDialog(ID_IMAGE_FILL, [&](CImagesDialog& dlg) {
         EXPECT_EQ(dlg.windowTitle(), "Fill Missing Blocks");
-        const std::vector<QStringList> rows = Rows(dlg);
+        const std::vector<QStringList> rows = DialogRows(dlg);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][5], QString::fromStdString(holed));
         EXPECT_FALSE(dlg.m_pOpen->isVisible());
@@ -198,7 +150,7 @@ TEST_F(ImageCatalogue, FillMissingBlocksOffersTheHoledAndFetchesThemIntoTheSameF
 TEST_F(ImageCatalogue, FillingNeedsTelemetryAndTheImageStillOnBoard)
 {
     const std::string holed = TempPath("gone-holed.RAW");
-    Fetch(2, holed, true);
+    FetchImage(2, holed, true);
     ASSERT_TRUE(EntryFor(holed));
     SendTelemetry({phtsim::ImagesAvailableFrame(1)});
     m_boxes.Clear();
@@ -218,7 +170,7 @@ TEST_F(ImageCatalogue, FillingNeedsTelemetryAndTheImageStillOnBoard)
     // The list itself needs no telemetry; Fill Holes does.
     m_boxes.Clear();
     EXPECT_TRUE(WithImagesDialog(ID_IMAGE_CATALOGUE, [&](CImagesDialog& dlg) {
-        EXPECT_EQ(Rows(dlg).size(), 1u);
+        EXPECT_EQ(DialogRows(dlg).size(), 1u);
         Select(dlg, holed);
         dlg.m_pFill->click();
     }));
@@ -230,11 +182,11 @@ TEST_F(ImageCatalogue, FillingNeedsTelemetryAndTheImageStillOnBoard)
 TEST_F(ImageCatalogue, TheListFollowsItsFiles)
 {
     const std::string kept = TempPath("follow-kept.RAW"), gone = TempPath("follow-gone.RAW");
-    Fetch(0, kept, false);
-    Fetch(1, gone, false);
+    FetchImage(0, kept, false);
+    FetchImage(1, gone, false);
     ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
     EXPECT_TRUE(WithImagesDialog(ID_IMAGE_CATALOGUE, [&](CImagesDialog& dlg) {
-        const std::vector<QStringList> rows = Rows(dlg);
+        const std::vector<QStringList> rows = DialogRows(dlg);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][5], QString::fromStdString(kept));
     }));
