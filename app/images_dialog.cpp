@@ -85,6 +85,7 @@ CImagesDialog::CImagesDialog(CImageCatalogue& catalogue, const QString& strProbl
     layout->addWidget(m_pProblem);
     layout->addWidget(m_pList, 1);
     layout->addWidget(buttons);
+    m_pList->setFocus(); // the arrows choose, Enter opens (or fills)
     UpdateButtons();
 }
 
