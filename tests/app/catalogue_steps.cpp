@@ -6,10 +6,15 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
+
 namespace nobrel::test {
 
 void FetchImage(int nImage, const std::string& path, bool bHoles)
 {
+    // A new download, not one added to a file a run before left in the test folder.
+    std::remove(path.c_str());
+    std::remove((path + ".blocks").c_str());
     phtsim::ExchangeOptions options;
     if (bHoles)
         options.faults.bad_check[7] = options.faults.bad_check[8] = phtsim::BadCheck::EverySend;

@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "catalogue_steps.h"
 
+#include "image_source.h"
 #include "image_viewer.h"
 #include "image_viewer_host.h"
 #include "images_dialog.h"
@@ -132,13 +133,14 @@ TEST_F(ImageCatalogue, FillMissingBlocksOffersTheHoledAndFetchesThemIntoTheSameF
     EXPECT_EQ(nFileDialogs, 0);
     ASSERT_GE(Pht().Received().size(), 2u);
     EXPECT_EQ(Pht().Received()[1], 1);
-    EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>({{"Image Retrieved. See fill-holed.RAW", "Image Retrieved",
+    EXPECT_EQ(m_boxes.Shown(), std::vector<ShownBox>({{"Image Retrieved. See fill-holed.RAW\n1452 of 1452 blocks, from 2 downloads", "Image Retrieved",
                                                        MB_ICONINFORMATION, false}}));
     ASSERT_TRUE(EntryFor(holed));
     EXPECT_EQ(EntryFor(holed)->nStored, 1452);
     EXPECT_EQ(EntryFor(holed)->nDownloads, 2);
     const phtsim::Bytes source = Pht().ImageBytes(1);
-    EXPECT_TRUE(ReadFile(holed) == std::string(source.begin(), source.end()));
+    const nobrel::image::ImageSource merged = nobrel::image::LoadImageSource(QString::fromStdString(holed));
+    EXPECT_TRUE(merged.bytes == QByteArray(reinterpret_cast<const char*>(source.data()), qsizetype(source.size())));
 
     // Nothing left with holes: said, and no dialog.
     m_boxes.Clear();
