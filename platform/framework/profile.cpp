@@ -176,9 +176,12 @@ QSettings* CProfileStore::Synced()
         m_bRefused = TRUE;
         return nullptr;
     }
-    // Looked through again whenever it changed, as by a hand edit.
-    if (bThere && (info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec != m_nCheckedTime ||
-                   info.st_size != m_nCheckedSize)) {
+    // Looked through again whenever it changed, as by a hand edit; QSettings
+    // reads it again then too. (Its own look, at the size and modification
+    // time, would see no change this one misses: the change time moves with both.)
+    const bool bChanged = bThere && (info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec != m_nCheckedTime ||
+                                     info.st_size != m_nCheckedSize);
+    if (bChanged) {
         LeaveOutBinaryValues(m_strFile);
         if (::stat(m_strFile, &info) == 0) {
             m_nCheckedTime = info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec;
@@ -187,8 +190,8 @@ QSettings* CProfileStore::Synced()
     }
     if (!m_pSettings)
         m_pSettings = std::make_unique<QSettings>(QFile::decodeName(m_strFile.str().c_str()), QSettings::IniFormat);
-    else
-        m_pSettings->sync(); // the file may have been edited since
+    else if (bChanged || !bThere)
+        m_pSettings->sync(); // edited or removed since: read again
     return m_pSettings.get();
 }
 
