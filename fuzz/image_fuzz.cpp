@@ -12,11 +12,11 @@
 // Cancel.
 //
 // Checks: the station sends 'D', then the number or 0xFF, then only 0x00 and
-// 0x20 (after a Cancel, then 'D' and 0xFF), and as many 0x00 as blocks stored; the file exists only after an
-// acceptance and holds whole 256-byte blocks, at most 371,712 bytes, each a
-// window of what the PHT sent followed by its exclusive-or, in the order
-// sent; the line has its document settings again, or once it vanished the
-// port is handed to the reconnect; a reader runs.
+// 0x20 (after a Cancel, then 'D' and 0xFF), and as many 0x00 as blocks
+// stored; the file exists only after an acceptance and holds whole 256-byte
+// blocks, at most 371,712 bytes, each a window of what the PHT sent followed
+// by its exclusive-or, in the order sent; the line has its document settings
+// again, or once it vanished the port is handed to the reconnect; a reader runs.
 #include "station_harness.h"
 
 #include "file_dialog.h"
@@ -59,8 +59,11 @@ void PressCancel()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowTitle() == QStringLiteral("Image Progress"))
             for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text() == QStringLiteral("Cancel"))
+                if (b->text() == QStringLiteral("Cancel")) {
                     QMetaObject::invokeMethod(b, &QPushButton::click, Qt::QueuedConnection);
+                    return;
+                }
+    Check(false, "the progress box shows its Cancel during the cycles");
 }
 
 // The PHT: the input's chunks, one per byte the station writes, then bad blocks.
