@@ -7,16 +7,20 @@
 // Then chunks: two bytes h (low first), then h & 0x3FF bytes, sent
 // (h >> 10) / 2 seconds of the station's clock after the ones before. The PHT
 // sends the next chunk for every byte the station writes; once the input is
-// used up it answers each with a block whose check byte is wrong, so that the
-// cycles run out quickly and nothing more is stored.
+// used up it answers a few more with a block whose check byte is wrong, so
+// that nothing more is stored, then ends the transfer soon instead of letting
+// all its cycles run out: the device vanishes, or, when the input leaves one
+// odd byte over, the PHT goes quiet and the user presses the progress box's
+// Cancel.
 //
 // Checks: the station sends 'D', then the number or 0xFF, then only 0x00 and
-// 0x20, and as many 0x00 as blocks stored; the file exists only after an
-// acceptance and holds whole 256-byte blocks, at most 371,712 bytes, each a
-// window of what the PHT sent followed by its exclusive-or, in the order
-// sent; the line has its document settings again and a reader runs. Added
-// to an earlier download, the file begins with it unchanged, the map reads
-// and fits the file, and each 0x00 is for a block stored or held.
+// 0x20 (after a Cancel, then 'D' and 0xFF), and as many 0x00 as blocks
+// stored; the file exists only after an acceptance and holds whole 256-byte
+// blocks, at most 371,712 bytes, each a window of what the PHT sent followed
+// by its exclusive-or, in the order sent; the line has its document settings
+// again, or once it vanished the port is handed to the reconnect; a reader
+// runs. Added to an earlier download, the file begins with it unchanged, the
+// map reads and fits the file, and each 0x00 is for a block stored or held.
 #include "station_harness.h"
 
 #include "file_dialog.h"
@@ -25,7 +29,9 @@
 #include "block_map_writer.h"
 #include "image_source.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +48,9 @@ constexpr double kClockRate = 5000; // the 5-second waits in 1 ms
 constexpr std::size_t kBlock = 256;
 constexpr std::size_t kMostBytes = 1452 * kBlock;
 constexpr BYTE kNoImage = 0xFF;
+// Bad blocks after the input: the answers to the request and the number, and
+// two failed cycles (the first of a run is held back).
+constexpr int kBadBlocks = 4;
 
 void Check(bool ok, const char* what)
 {
@@ -49,6 +58,19 @@ void Check(bool ok, const char* what)
         std::fprintf(stderr, "image fuzz: %s\n", what);
         std::abort();
     }
+}
+
+// Clicked once the transfer lets the window answer, as a user's click is.
+void PressCancel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Image Progress"))
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Cancel")) {
+                    QMetaObject::invokeMethod(b, &QPushButton::click, Qt::QueuedConnection);
+                    return;
+                }
+    Check(false, "the progress box shows its Cancel during the cycles");
 }
 
 // The PHT: the input's chunks, one per byte the station writes, then bad blocks.
@@ -59,7 +81,7 @@ public:
     void Answer(nobrel::platform::ScriptedLine& line)
     {
         if (m_chunks.size() < 2) {
-            Send(line, m_badBlock, 0);
+            AnswerAfterTheInput(line);
             return;
         }
         const unsigned h = m_chunks[0] + 256u * m_chunks[1];
@@ -68,14 +90,31 @@ public:
         m_chunks = m_chunks.subspan(2 + n);
     }
     const Bytes& Sent() const { return m_sent; }
+    bool Vanishing() const { return m_nBadBlocks > kBadBlocks && !m_bCancel; }
+    bool Cancelling() const { return m_bCancel; }
 
 private:
+    void AnswerAfterTheInput(nobrel::platform::ScriptedLine& line)
+    {
+        const int n = m_nBadBlocks++;
+        if (n < kBadBlocks) {
+            Send(line, m_badBlock, 0);
+        } else if (n == kBadBlocks) {
+            m_bCancel = m_chunks.size() == 1 && (m_chunks[0] & 1);
+            if (m_bCancel)
+                PressCancel(); // and quiet from now on
+            else
+                line.VanishWhenDone();
+        }
+    }
     void Send(nobrel::platform::ScriptedLine& line, std::span<const BYTE> bytes, double delay)
     {
         m_sent.insert(m_sent.end(), bytes.data(), bytes.data() + bytes.size());
         line.Send(bytes, delay);
     }
     std::span<const BYTE> m_chunks;
+    int m_nBadBlocks = 0;
+    bool m_bCancel = false;
     Bytes m_sent;
     const Bytes m_badBlock = [] {
         Bytes bad(kBlock + 1, 0x00);
@@ -154,11 +193,16 @@ bool IsAllowedBox(const std::string& text)
            text == "Error Reading Port!!!";
 }
 
-void CheckWhatWasSent(const Bytes& written, bool cancel, BYTE number, std::size_t stored)
+void CheckWhatWasSent(Bytes written, bool cancel, BYTE number, std::size_t stored, bool pressedCancel)
 {
     Check(written.size() >= 2 && written[0] == 'D', "the request comes first");
     Check(written[1] == (cancel ? kNoImage : number), "then the image number, or 0xFF after a cancel");
     Check(!cancel || written.size() == 2, "nothing follows a cancel");
+    if (pressedCancel) {
+        Check(written.size() >= 4 && written.end()[-2] == 'D' && written.back() == kNoImage,
+              "a Cancel in the cycles ends with a new request answered with 0xFF");
+        written.resize(written.size() - 2);
+    }
     const auto acks = std::count(written.begin() + 2, written.end(), BYTE{0x00});
     const auto naks = std::count(written.begin() + 2, written.end(), BYTE{0x20});
     Check(static_cast<std::size_t>(acks + naks) == written.size() - 2, "blocks are answered with 0x00 or 0x20 only");
@@ -200,9 +244,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RetrieveImage(doc, nobrel::fuzz::MainWindow(), number, nullptr);
         Check(Inside(doc).m_bReaderRun == 1, "a reader runs again");
         station.StopReader();
-        DCB now{};
-        Check(GetCommState(Inside(doc).m_hComm, &now) && std::memcmp(&now, &Inside(doc).m_dcb, sizeof now) == 0,
-              "the line has its document settings again");
+        if (Inside(doc).m_hComm == INVALID_HANDLE_VALUE) {
+            Check(pht.Vanishing(), "the port is closed, for the reconnect, only once the device has gone");
+        } else {
+            DCB now{};
+            Check(GetCommState(Inside(doc).m_hComm, &now) && std::memcmp(&now, &Inside(doc).m_dcb, sizeof now) == 0,
+                  "the line has its document settings again");
+        }
         written = station.Line().Written();
     }
     nobrel::platform::SetFileDialogHandler(previous);
@@ -215,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes added(file.begin() + static_cast<std::ptrdiff_t>(std::min(earlier.size(), file.size())), file.end());
     const bool bCycles = written.size() > 2; // the PHT took the number
     CheckWhatWasSent(written, cancel, number,
-                     earlier.empty() || !bCycles ? added.size() / kBlock : GoodInLastDownload(path));
+                     earlier.empty() || !bCycles ? added.size() / kBlock : GoodInLastDownload(path), pht.Cancelling());
     Check(BlocksCameFromThePht(added, pht.Sent()), "every stored block is a block the PHT sent with its check byte");
     if (!earlier.empty()) {
         const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(QString::fromStdString(path));

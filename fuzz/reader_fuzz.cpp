@@ -28,7 +28,7 @@ constexpr BYTE kUptimeLead = 0x55;
 constexpr std::size_t kUptimeBody = 22;
 constexpr std::size_t kUptimeTextAt = 9; // in the body: frame bytes 10..22
 constexpr std::size_t kUptimeText = 13;
-constexpr double kClockRate = 1000; // a second of the station's clock in 1 ms
+constexpr double kClockRate = 10000; // a second of the station's clock in 0.1 ms
 const char kUptimeBefore[] = "Uptime is <unknown>";
 
 struct Outcome {

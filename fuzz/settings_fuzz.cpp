@@ -32,21 +32,22 @@ bool FirstTime(const DCB& dcb)
     return seen.insert(std::string(reinterpret_cast<const char*>(&dcb), sizeof dcb)).second;
 }
 
-void Setup()
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     qputenv("XDG_CONFIG_HOME", Home().path().toUtf8());
     QDir().mkpath(Home().filePath("TAVRIK-1"));
+    // A zone named outright: each read of the store would look at /etc/localtime again.
+    qputenv("TZ", "UTC");
+    // As in the station: with an application on the thread the store holds its
+    // writes and syncs them once, at its end, instead of once a write.
+    static QCoreApplication app(*argc, *argv);
+    return 0;
 }
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Setup();
     const QString path = Home().filePath("TAVRIK-1/Nobrel.conf");
     {
         QFile f(path);
@@ -66,11 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!FirstTime(dcb))
         return 0;
     QFile::remove(path);
-    DCB again;
     {
-        CProfileStore store;
+        CProfileStore store; // its writes go to the file at its end
         store.SetRegistryKey("TAVRIK-1");
         WriteDcbValues(store, dcb);
+    }
+    DCB again;
+    {
+        CProfileStore store; // read from the file, as at the next start
+        store.SetRegistryKey("TAVRIK-1");
         ReadDcbValues(store, again);
     }
     if (std::memcmp(&dcb, &again, sizeof dcb) != 0)

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +118,9 @@ World& TheWorld(int* argc = nullptr, char*** argv = nullptr)
 
 void InitStation(int* argc, char*** argv, double clockRate)
 {
+    // Waits on the sped-up clock end when due, not up to 50 us later (half a
+    // second of it at the reader's rate); the reader threads inherit this.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString home = QString::fromStdString(ScratchPath("config"));
     qputenv("XDG_CONFIG_HOME", home.toUtf8());

@@ -30,13 +30,6 @@ QString AsText(const QVariant& value)
     return value.toString();
 }
 
-// A regular file, or nothing yet: what QSettings may read and replace.
-bool UsableFile(const CString& strPath)
-{
-    struct stat info {};
-    return ::stat(strPath, &info) != 0 || S_ISREG(info.st_mode);
-}
-
 // A value QSettings would decode from a binary stream, possibly escaped.
 bool BinaryValue(const QByteArray& line)
 {
@@ -173,18 +166,22 @@ QSettings* CProfileStore::Synced()
 {
     if (m_bRefused || m_strFile.IsEmpty())
         return nullptr;
-    if (!UsableFile(m_strFile)) {
+    // A regular file, or nothing yet: what QSettings may read and replace.
+    struct stat info {};
+    const bool bThere = ::stat(m_strFile, &info) == 0;
+    if (bThere && !S_ISREG(info.st_mode)) {
         // Nothing is written there: the settings hold no change of their own, the held writes go.
         m_held.clear();
         m_pSettings.reset();
         m_bRefused = TRUE;
         return nullptr;
     }
-    // Looked through again whenever it changed, as by a hand edit.
-    struct stat info {};
-    if (::stat(m_strFile, &info) == 0 &&
-        (info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec != m_nCheckedTime ||
-         info.st_size != m_nCheckedSize)) {
+    // Looked through again whenever it changed, as by a hand edit; QSettings
+    // reads it again then too. (Its own look, at the size and modification
+    // time, would see no change this one misses: the change time moves with both.)
+    const bool bChanged = bThere && (info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec != m_nCheckedTime ||
+                                     info.st_size != m_nCheckedSize);
+    if (bChanged) {
         LeaveOutBinaryValues(m_strFile);
         if (::stat(m_strFile, &info) == 0) {
             m_nCheckedTime = info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec;
@@ -193,8 +190,8 @@ QSettings* CProfileStore::Synced()
     }
     if (!m_pSettings)
         m_pSettings = std::make_unique<QSettings>(QFile::decodeName(m_strFile.str().c_str()), QSettings::IniFormat);
-    else
-        m_pSettings->sync(); // the file may have been edited since
+    else if (bChanged || !bThere)
+        m_pSettings->sync(); // edited or removed since: read again
     return m_pSettings.get();
 }
 
