@@ -93,7 +93,7 @@ void CStationDaemon::Tick()
 void CStationDaemon::WriteMetrics()
 {
     std::string strWhy;
-    const std::string text = nobrel::app::MetricsText(*m_pCore, m_sharing, CTime::GetCurrentTime().GetTime());
+    const std::string text = nobrel::app::MetricsText(*m_pCore, m_sharing, {}, CTime::GetCurrentTime().GetTime());
     if (nobrel::app::WriteMetricsFile(m_strMetricsFile, text, &strWhy)) {
         m_bMetricsFailing = false;
         return;
