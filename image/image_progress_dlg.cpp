@@ -49,6 +49,11 @@ BOOL CImageProgressDlg::OnInitDialog()
 int CImageProgressDlg::Advance()
 {
     PumpWaitingMessages();
+    return Step();
+}
+
+int CImageProgressDlg::Step()
+{
     const int nBefore = m_progressBar.StepIt() & 0xFFFF;
     ShowPercent(nBefore + m_nStepSize);
     return nBefore;

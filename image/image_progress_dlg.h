@@ -16,7 +16,10 @@ public:
     ~CImageProgressDlg() override;
 
     BOOL CreateModeless(CWnd* pParent);
+    // Lets waiting messages through, then Step.
     int Advance();
+    // One step of the bar and its percentage; the position before.
+    int Step();
     void ShowPercent(int nPosition);
     // "block 540 of 1452, 3 lost, about 0:41 left"; the time is left out
     // while nSecondsLeft is negative (not known yet).

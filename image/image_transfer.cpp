@@ -1,363 +1,74 @@
-// Fetching one image from the PHT: the request, the answer, and the block
-// cycles with their check byte and acknowledgement.
+// The window's side of an image fetch.
 #include "image_transfer.h"
 
 #include "image_progress_dlg.h"
-#include "image_transfer_record.h"
-#include "live_transfer.h"
-#include "station_core.h"
 
-#include "clock.h"
+#include "app.h"
 #include "file_dialog.h"
+#include "user_settings.h"
 
-#include <atomic>
-#include <cstdio>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
-// Set from a signal handler: lock-free, or the handler could not touch it.
-std::atomic<bool> g_bStopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The callsign of the user profile, none while it is unset.
+QString ProfileCallsign()
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return QString();
+    UserSettings user;
+    user.Load(pApp->GetProfileStore());
+    return user.strCallSign == kUnknownCallSign ? QString() : QString::fromStdString(user.strCallSign.str()).trimmed();
+}
 
-class CImageTransfer {
+class CWindowFetchObserver : public CImageFetchObserver {
 public:
-    // An empty strFile: the user chooses it.
-    CImageTransfer(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener,
-                   const CString& strFile)
-        : m_core(core), m_hReaderTarget(hReaderTarget), m_nImage(nImage), m_pListener(pListener), m_strFile(strFile),
-          m_bFileGiven(!strFile.IsEmpty())
+    explicit CWindowFetchObserver(nobrel::image::TransferListener* pListener) : m_pListener(pListener) {}
+
+    bool ChooseFile(CString& strFile) override
     {
+        if (!strFile.IsEmpty())
+            return true;
+        CFileDialog dlg(FALSE, "RAW", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.Raw|*.Raw||", nullptr);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        // The full path chosen: nothing here changes the current folder.
+        strFile = dlg.GetPathName();
+        return true;
     }
-    BOOL Run();
-    const ImageTransferOutcome& Outcome() const { return m_outcome; }
+    void CyclesBegin() override
+    {
+        m_pProgress = std::make_unique<CImageProgressDlg>(0);
+        m_pProgress->CreateModeless(nullptr);
+    }
+    void CyclesEnd() override { m_pProgress.reset(); }
+    void BlockStored() override { m_pProgress->Step(); }
+    void Progress(int nPassed, int nLost, int nSecondsLeft) override
+    {
+        m_pProgress->ShowBlocks(nPassed, nLost, nSecondsLeft);
+    }
+    void Note(LPCSTR lpszText) override { m_pProgress->ShowNote(lpszText); }
+    bool CancelRequested() override { return m_pProgress && m_pProgress->IsCancelRequested(); }
+    void LetTheRestRun() override { AfxPumpWaitingMessages(); }
+    QString CallSign() override { return ProfileCallsign(); }
+    nobrel::image::TransferListener* Listener() override { return m_pListener; }
 
 private:
-    enum CycleResult { CYCLE_STORED, CYCLE_FAILED, CYCLE_LINE_LOST };
-
-    HANDLE Port() const { return m_core.Port(); }
-    DWORD Poll();
-    void Send(BYTE byte);
-    void Read(DWORD nBytes);
-    void Drain();
-    void DrainAfterRequest();
-    bool WaitForQueued(DWORD nMoreThan, long long nSeconds);
-    void WaitSeconds(long long nSeconds);
-    bool ChooseFile();
-    bool CanWriteFile();
-    bool Exchange();
-    void RunBlockCycles();
-    ImageTransferEnd EndAsked(const CImageProgressDlg& progress) const;
-    CycleResult RunCycle(CImageTransferRecord& record, CImageProgressDlg& progress);
-    void ShowProgress(CImageProgressDlg& progress, const CImageTransferRecord& record) const;
-    void EndExchangeOnThePht(CImageProgressDlg& progress);
-    bool StoreBlock();
-    void ReportFileError();
-
-    CStationCore& m_core;
-    HWND m_hReaderTarget; // where the reader posts once it runs again
-    int m_nImage;
     nobrel::image::TransferListener* m_pListener;
-    BYTE m_buffer[IMAGE_BUFFER_SIZE] = {};
-    CString m_strFile;
-    bool m_bFileGiven;
-    int m_nStored = 0;
-    bool m_bFileFailed = false;
-    bool m_bLineLost = false; // the port reported the device gone
-    bool m_bInCycles = false;
-    ImageTransferOutcome m_outcome;
+    std::unique_ptr<CImageProgressDlg> m_pProgress;
 };
 
-DWORD CImageTransfer::Poll()
-{
-    DWORD dwErrors = 0;
-    COMSTAT stat{};
-    if (ClearCommError(Port(), &dwErrors, &stat))
-        return stat.cbInQue;
-    if (GetLastError() == ERROR_NOT_READY)
-        m_bLineLost = true;
-    return 0;
-}
-
-void CImageTransfer::Send(BYTE byte)
-{
-    m_buffer[0] = byte;
-    DWORD nWritten = 0;
-    WriteFile(Port(), m_buffer, 1, &nWritten, nullptr);
-}
-
-void CImageTransfer::Read(DWORD nBytes)
-{
-    DWORD nRead = 0;
-    if (nBytes > IMAGE_BUFFER_SIZE)
-        nBytes = IMAGE_BUFFER_SIZE;
-    if (ReadFile(Port(), m_buffer, nBytes, &nRead, nullptr))
-        return;
-    // A device gone during the block cycles fails every read from then on:
-    // the box at the end of the transfer says so, once.
-    const bool bGone = GetLastError() == ERROR_NOT_READY;
-    if (!(bGone && m_bInCycles))
-        MessageBoxA(nullptr, "Error Reading Port!!!", "Communications Error", MB_OK | MB_ICONERROR);
-    if (bGone)
-        m_bLineLost = true;
-}
-
-// Reads until the queue is empty, IMAGE_BUFFER_SIZE bytes at a time.
-void CImageTransfer::Drain()
-{
-    for (DWORD queued = Poll(); queued != 0; queued = Poll())
-        Read(queued);
-}
-
-// Each read asks for the whole buffer and returns on the line's interval
-// time-out, taking with it what still trickles in after the request.
-void CImageTransfer::DrainAfterRequest()
-{
-    while (Poll() != 0)
-        Read(IMAGE_BUFFER_SIZE);
-}
-
-bool CImageTransfer::WaitForQueued(DWORD nMoreThan, long long nSeconds)
-{
-    const CTime start = CTime::GetCurrentTime();
-    for (;;) {
-        if (Poll() > nMoreThan)
-            return true;
-        if (m_bLineLost || CTime::GetCurrentTime() - start >= nSeconds)
-            return false;
-        Sleep(0);
-    }
-}
-
-void CImageTransfer::WaitSeconds(long long nSeconds)
-{
-    const CTime start = CTime::GetCurrentTime();
-    // Nothing is polled here, so a short sleep keeps the wait from spinning a core.
-    while (CTime::GetCurrentTime() - start < nSeconds)
-        Sleep(1);
-}
-
-bool CImageTransfer::ChooseFile()
-{
-    if (m_bFileGiven)
-        return true;
-    CFileDialog dlg(FALSE, "RAW", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.Raw|*.Raw||", nullptr);
-    if (dlg.DoModal() != IDOK)
-        return false;
-    // The full path chosen: nothing here changes the current folder.
-    m_strFile = dlg.GetPathName();
-    return true;
-}
-
-// Checked before the number goes out, so that the PHT is told "no image"
-// rather than left sending blocks that cannot be kept.
-bool CImageTransfer::CanWriteFile()
-{
-    if (::access(m_strFile, F_OK) == 0)
-        return ::access(m_strFile, W_OK) == 0;
-    const int nSlash = static_cast<int>(m_strFile.str().rfind('/'));
-    const CString strFolder = nSlash > 0 ? m_strFile.Left(nSlash) : CString(nSlash == 0 ? "/" : ".");
-    return ::access(strFolder, W_OK | X_OK) == 0;
-}
-
-// The port is closed and the loss handed to the line's reconnect, which opens
-// it again, with the document's settings, once the device is back. The reader
-// started meanwhile finds no port and tells nothing.
-void CImageTransfer::ReportFileError()
-{
-    if (m_bFileFailed)
-        return;
-    m_bFileFailed = true;
-    CString strText;
-    strText.Format("Unable to write the image file\n%s", static_cast<LPCSTR>(m_strFile));
-    MessageBoxA(nullptr, strText, "Image File Error", MB_OK | MB_ICONERROR);
-}
-
-bool CImageTransfer::StoreBlock()
-{
-    FILE* pFile = std::fopen(m_strFile, "a+b");
-    const bool ok = pFile && std::fwrite(m_buffer, IMAGE_BLOCK_DATA, 1, pFile) == 1;
-    if (pFile && std::fclose(pFile) != 0)
-        return false;
-    return ok;
-}
-
-BOOL CImageTransfer::Run()
-{
-    m_core.StopReader();
-    m_core.SetPortTimeouts();
-    PurgeComm(Port(), PURGE_RXCLEAR);
-    const bool bTransferred = Exchange();
-    if (m_bLineLost) {
-        m_core.OnPortLost();
-    } else {
-        DCB dcb = m_core.LineSettings();
-        SetCommState(Port(), &dcb);
-    }
-    m_core.StartReader(m_hReaderTarget);
-    return bTransferred ? TRUE : FALSE;
-}
-
-bool CImageTransfer::Exchange()
-{
-    Send(IMAGE_REQUEST);
-    WaitSeconds(5);
-    DrainAfterRequest();
-    if (!ChooseFile()) {
-        Send(IMAGE_NONE);
-        return false;
-    }
-    if (!CanWriteFile()) {
-        ReportFileError();
-        Send(IMAGE_NONE);
-        return false;
-    }
-    Send(static_cast<BYTE>(m_nImage & 0xFF));
-    if (!WaitForQueued(0, 2)) {
-        MessageBoxA(nullptr, "Timed Out Waiting for Response From PHT!", "Where's PHT???", MB_OK | MB_ICONERROR);
-        return false;
-    }
-    Read(1);
-    if (m_buffer[0] == IMAGE_NONE) {
-        MessageBoxA(nullptr, "PHT said no to transfer.", "Bad Image", MB_OK | MB_ICONERROR);
-        return false;
-    }
-    DCB dcb;
-    GetCommState(Port(), &dcb);
-    dcb.BaudRate = 57600;
-    SetCommState(Port(), &dcb);
-    RunBlockCycles();
-    return m_nStored > 0 && !m_bFileFailed;
-}
-
-void CImageTransfer::RunBlockCycles()
-{
-    CImageProgressDlg progress(0);
-    progress.CreateModeless(nullptr);
-    FILE* pFile = std::fopen(m_strFile, "wb");
-    if (!pFile || std::fclose(pFile) != 0)
-        ReportFileError();
-    CImageTransferRecord record(m_pListener);
-    record.Begin(m_strFile, m_nImage);
-    m_outcome.nEnd = IMAGE_END_WHOLE;
-    m_bInCycles = true;
-    ShowProgress(progress, record);
-    bool bLastGood = true;
-    for (int nCycle = 0; nCycle < IMAGE_BLOCKS && !m_bFileFailed; ++nCycle) {
-        m_outcome.nEnd = EndAsked(progress);
-        if (m_outcome.nEnd != IMAGE_END_WHOLE)
-            break;
-        const CycleResult result = RunCycle(record, progress);
-        if (result == CYCLE_LINE_LOST) {
-            m_outcome.nEnd = IMAGE_END_LINE_LOST;
-            break;
-        }
-        // Hold-back: the first failed cycle of a run does not count.
-        if (result == CYCLE_STORED) {
-            bLastGood = true;
-        } else if (bLastGood) {
-            --nCycle;
-            bLastGood = false;
-        }
-        ShowProgress(progress, record);
-        if (result != CYCLE_STORED) // a stored block's Advance has let the window answer
-            progress.PumpWaitingMessages();
-    }
-    if (m_outcome.nEnd != IMAGE_END_WHOLE)
-        record.EndedEarly(m_outcome.nEnd == IMAGE_END_CANCELLED ? "cancelled" : "the line was lost");
-    m_outcome.strFile = m_strFile;
-    m_outcome.nStored = m_nStored;
-    const int nPassed = m_outcome.nEnd == IMAGE_END_WHOLE ? IMAGE_BLOCKS : record.BlocksPassed();
-    m_outcome.nLost = nPassed > m_nStored ? nPassed - m_nStored : 0;
-    // A program that is ending leaves at once, as it always has.
-    if (m_outcome.nEnd == IMAGE_END_CANCELLED && !g_bStopRequested.load())
-        EndExchangeOnThePht(progress);
-}
-
-// After a cancel the PHT still waits for the block's acknowledgement and
-// sends no telemetry. A new request answered with the no-image byte, as for
-// a cancelled file choice, puts it back to telemetry; the window answers
-// meanwhile.
-void CImageTransfer::EndExchangeOnThePht(CImageProgressDlg& progress)
-{
-    progress.ShowNote("Ending the transfer...");
-    DCB dcb = m_core.LineSettings();
-    SetCommState(Port(), &dcb);
-    Send(IMAGE_REQUEST);
-    const CTime start = CTime::GetCurrentTime();
-    while (CTime::GetCurrentTime() - start < 5) {
-        progress.PumpWaitingMessages();
-        Sleep(1);
-    }
-    DrainAfterRequest();
-    Send(IMAGE_NONE);
-}
-
-// The program ending (a signal) ends the cycles as the user's Cancel does.
-ImageTransferEnd CImageTransfer::EndAsked(const CImageProgressDlg& progress) const
-{
-    if (m_bLineLost)
-        return IMAGE_END_LINE_LOST;
-    if (g_bStopRequested.load() || progress.IsCancelRequested())
-        return IMAGE_END_CANCELLED;
-    return IMAGE_END_WHOLE;
-}
-
-CImageTransfer::CycleResult CImageTransfer::RunCycle(CImageTransferRecord& record, CImageProgressDlg& progress)
-{
-    m_core.Link().NoteTurn();
-    if (!WaitForQueued(IMAGE_BLOCK_DATA, 5)) {
-        if (m_bLineLost)
-            return CYCLE_LINE_LOST;
-        record.TimedOut(Poll() == 0);
-        Drain();
-        Send(IMAGE_NAK);
-        return CYCLE_FAILED;
-    }
-    Read(IMAGE_BLOCK_SIZE);
-    if (m_bLineLost)
-        return CYCLE_LINE_LOST;
-    BYTE check = 0;
-    for (int i = 0; i < IMAGE_BLOCK_DATA; ++i)
-        check ^= m_buffer[i];
-    const bool bGood = check == m_buffer[IMAGE_BLOCK_DATA];
-    if (bGood && !StoreBlock()) {
-        ReportFileError();
-        return CYCLE_FAILED;
-    }
-    record.Checked(bGood, m_buffer); // before Advance lets a live view repaint
-    if (bGood) {
-        ++m_nStored;
-        m_core.NoteImageBlocks(1); // for the pass's record
-        progress.Advance();
-    }
-    Send(bGood ? IMAGE_ACK : IMAGE_NAK);
-    return bGood ? CYCLE_STORED : CYCLE_FAILED;
-}
-
-// The time left at the line's pace: the blocks still to come at 57600 baud.
-void CImageTransfer::ShowProgress(CImageProgressDlg& progress, const CImageTransferRecord& record) const
-{
-    const int nPassed = record.BlocksPassed();
-    const double dLeft = record.BlocksToCome() * nobrel::image::kSecondsPerBlock;
-    progress.ShowBlocks(nPassed, nPassed > m_nStored ? nPassed - m_nStored : 0, static_cast<int>(dLeft + 0.5));
-}
-
 } // namespace
-
-void RequestImageTransferStop()
-{
-    g_bStopRequested.store(true);
-}
 
 BOOL RetrieveImageInto(CStationCore& core, HWND hReaderTarget, int nImage, const CString& strFile,
                        nobrel::image::TransferListener* pListener, ImageTransferOutcome* pOutcome)
 {
-    CImageTransfer transfer(core, hReaderTarget, nImage, pListener, strFile);
-    const BOOL bResult = transfer.Run();
-    if (pOutcome)
-        *pOutcome = transfer.Outcome();
-    return bResult;
+    CWindowFetchObserver observer(pListener);
+    ImageFetchRequest request;
+    request.nImage = nImage;
+    request.strFile = strFile;
+    return FetchImage(core, hReaderTarget, request, observer, pOutcome);
 }
 
 BOOL RetrieveImage(CStationCore& core, HWND hReaderTarget, int nImage, nobrel::image::TransferListener* pListener,

@@ -1,26 +1,8 @@
 #include "image_transfer_record.h"
 
-#include "app.h"
-#include "user_settings.h"
-
 #include "live_transfer.h"
 
 using nobrel::image::CycleOutcome;
-
-namespace {
-
-// The callsign of the user profile, none while it is unset.
-QString ProfileCallsign()
-{
-    CWinApp* pApp = AfxGetApp();
-    if (!pApp)
-        return QString();
-    UserSettings user;
-    user.Load(pApp->GetProfileStore());
-    return user.strCallSign == kUnknownCallSign ? QString() : QString::fromStdString(user.strCallSign.str()).trimmed();
-}
-
-} // namespace
 
 CImageTransferRecord::~CImageTransferRecord()
 {
@@ -28,13 +10,13 @@ CImageTransferRecord::~CImageTransferRecord()
         m_pListener->TransferEnded();
 }
 
-void CImageTransferRecord::Begin(const CString& strFile, int nImage)
+void CImageTransferRecord::Begin(const CString& strFile, int nImage, const QString& callsign)
 {
     nobrel::image::DownloadInfo info;
     info.image = nImage & 0xFF;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     info.utc = now.addMSecs(-now.time().msec()); // whole seconds, as the map keeps them
-    info.callsign = ProfileCallsign();
+    info.callsign = callsign;
     const QString path = QString::fromStdString(strFile.str());
     m_map.Start(nobrel::image::MapPathFor(path), info);
     m_bBegun = true;

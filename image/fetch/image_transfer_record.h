@@ -20,8 +20,9 @@ public:
     CImageTransferRecord(const CImageTransferRecord&) = delete;
     CImageTransferRecord& operator=(const CImageTransferRecord&) = delete;
 
-    // The block cycles begin on the image file strFile, just emptied.
-    void Begin(const CString& strFile, int nImage);
+    // The block cycles begin on the image file strFile, just emptied; the
+    // map records callsign (none when empty).
+    void Begin(const CString& strFile, int nImage, const QString& callsign);
     // A block was read whole: stored (pData, 256 bytes) or failed its check.
     void Checked(bool bStored, const BYTE* pData);
     // No whole block came in time; bQuiet when nothing at all was queued.
