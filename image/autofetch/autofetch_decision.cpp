@@ -56,6 +56,7 @@ void CHeardRun::Tick(std::time_t timeLastFrame, std::time_t now)
 void CHeardRun::FetchEnded(std::time_t now)
 {
     m_timeFetchEnded = now;
+    m_timeRunStart = 0; // the frames that come at once after it are no 10 s yet
 }
 
 } // namespace nobrel::image

@@ -66,8 +66,8 @@ private:
 
 // Without the sky: how long telemetry has come without a gap, and which
 // pass it belongs to. Told once a second of the last frame's time; the
-// station's own fetch (which stops the reader for longer than kGapSeconds)
-// ends the run, but is no gap in the pass.
+// station's own fetch (which stops the reader) ends the run, but is no gap
+// in the pass.
 class CHeardRun {
 public:
     void Tick(std::time_t timeLastFrame, std::time_t now);

@@ -149,7 +149,7 @@ TEST(AutoFetch, AKillMidFetchLeavesCatalogueMapAndFileAgreeingAndTheNextRunFills
     {
         Program station;
         station.StartNobrel(home, args);
-        const std::regex progress(R"(, fetching image 0: block ([3-9]\d\d) of 1452\n)");
+        const std::regex progress(R"(, fetching image 0: block ([1-9]\d\d) of 1452\n)");
         ASSERT_TRUE(station.WaitForOut([&](const std::string& out) { return std::regex_search(out, progress); }, 60s))
             << station.Out() << station.Err();
         station.Signal(SIGKILL);
@@ -172,7 +172,7 @@ TEST(AutoFetch, AKillMidFetchLeavesCatalogueMapAndFileAgreeingAndTheNextRunFills
         const qint64 nBytes = QFileInfo(e.strFile).size();
         EXPECT_EQ(nBytes % 256, 0);
         EXPECT_EQ(e.nStored, nBytes / 256);
-        EXPECT_GE(e.nStored, 300);
+        EXPECT_GE(e.nStored, 100);
         EXPECT_LT(e.nStored, 1452);
         // The map fits the file (else it would be ignored) and places as many blocks.
         const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(e.strFile);

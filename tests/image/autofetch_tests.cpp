@@ -284,14 +284,16 @@ TEST(AutoFetchDecision, TelemetryHeardWithoutAGapAndThePassItBelongsTo)
     EXPECT_EQ(run.Seconds(t0 + 16), 1);
     EXPECT_EQ(run.PassStart(), t0);
 
-    // The station's own fetch: no frames for 70 s, yet the same pass; the
-    // telemetry counts again from the first frame after it.
+    // The station's own fetch, from t0 + 20 to t0 + 90: the same pass, and the
+    // telemetry counts again from the first frame after it, however soon that comes.
+    run.Tick(t0 + 20, t0 + 20);
+    EXPECT_EQ(run.Seconds(t0 + 20), 5);
     run.FetchEnded(t0 + 90);
-    run.Tick(t0 + 20, t0 + 90);
+    run.Tick(t0 + 90, t0 + 90);
     EXPECT_EQ(run.Seconds(t0 + 90), 0);
     EXPECT_EQ(run.PassStart(), t0);
     run.Tick(t0 + 91, t0 + 91);
-    EXPECT_EQ(run.Seconds(t0 + 95), 4);
+    EXPECT_EQ(run.Seconds(t0 + 95), 5);
 
     // Silent for longer than 30 s: the pass is over; the next frame begins one.
     run.Tick(t0 + 95, t0 + 125);
