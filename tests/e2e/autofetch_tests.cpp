@@ -13,13 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -228,4 +229,37 @@ TEST(AutoFetch, AFolderOrCatalogueThatCannotBeUsedTurnsFetchingOffAndTheStationL
         EXPECT_EQ(station.Out().find("fetch"), std::string::npos) << c.what;
         EXPECT_EQ(pht.Err().find("sending image"), std::string::npos) << c.what;
     }
+}
+
+// SIGTERM in the middle of a fetch at the line's real pace ends it at the next
+// block: the station closes cleanly at once, and the catalogue, the file and
+// its map agree on what came.
+TEST(AutoFetch, SigtermMidFetchEndsItAtTheNextBlockWithCatalogueMapAndFileAgreeing)
+{
+    StationHome home;
+    const std::string link = home.Path("pht");
+    Program pht;
+    pht.StartPhtsim({"--link", QString::fromStdString(link), "--line-rate"});
+    ASSERT_TRUE(e2e::WaitFor([&] { return std::filesystem::exists(link); })) << pht.Err();
+    home.WriteSettings(link, "N0CALL", ImageSettings(home.Path("images")));
+    Program station;
+    station.StartNobrel(home, {"--headless", "--status-interval", "1"});
+    const std::regex progress(R"(, fetching image 0: block [1-9]\d\d of 1452\n)");
+    ASSERT_TRUE(station.WaitForOut([&](const std::string& out) { return std::regex_search(out, progress); }, 60s))
+        << station.Out() << station.Err();
+    station.Signal(SIGTERM);
+    ASSERT_TRUE(station.WaitForExit(5s)) << station.Out();
+    EXPECT_EQ(station.ExitCode(), 0) << station.Err();
+    EXPECT_TRUE(std::regex_search(station.Out(), std::regex(R"(nobrel: fetched image 0 into \S+: \d+ of 1452 blocks\. )"
+                                                            R"(The transfer was cancelled)")))
+        << station.Out();
+    const std::vector<CCatalogueEntry> entries = Catalogued(home);
+    ASSERT_EQ(entries.size(), 1u);
+    const CCatalogueEntry& e = entries[0];
+    EXPECT_EQ(e.nStored, QFileInfo(e.strFile).size() / 256);
+    EXPECT_GE(e.nStored, 100);
+    const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(e.strFile);
+    EXPECT_TRUE(source.bMapped) << source.note.toStdString();
+    EXPECT_EQ(source.nStored, e.nStored);
+    EXPECT_TRUE(QFile::exists(e.strFile + ".png"));
 }
