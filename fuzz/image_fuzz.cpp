@@ -2,7 +2,9 @@
 // port into the real RetrieveImage, on a clock 5000 times as fast.
 //
 // The first byte: bit 0 cancels the save dialog, bits 1-7 are the image
-// number. Then chunks: two bytes h (low first), then h & 0x3FF bytes, sent
+// number; for numbers from 64 on the file holds an earlier download of the
+// image first (every seventh block, with its map), which this one adds to.
+// Then chunks: two bytes h (low first), then h & 0x3FF bytes, sent
 // (h >> 10) / 2 seconds of the station's clock after the ones before. The PHT
 // sends the next chunk for every byte the station writes; once the input is
 // used up it answers each with a block whose check byte is wrong, so that the
@@ -12,11 +14,16 @@
 // 0x20, and as many 0x00 as blocks stored; the file exists only after an
 // acceptance and holds whole 256-byte blocks, at most 371,712 bytes, each a
 // window of what the PHT sent followed by its exclusive-or, in the order
-// sent; the line has its document settings again and a reader runs.
+// sent; the line has its document settings again and a reader runs. Added
+// to an earlier download, the file begins with it unchanged, the map reads
+// and fits the file, and each 0x00 is for a block stored or held.
 #include "station_harness.h"
 
 #include "file_dialog.h"
 #include "image_transfer.h"
+
+#include "block_map_writer.h"
+#include "image_source.h"
 
 #include <QFile>
 
@@ -105,6 +112,42 @@ bool BlocksCameFromThePht(const Bytes& file, const Bytes& sent)
     return true;
 }
 
+// Every seventh block stored, the others failed twice: the file and its map.
+Bytes WriteEarlierDownload(const std::string& path, BYTE number)
+{
+    const QString file = QString::fromStdString(path);
+    nobrel::image::BlockMapWriter map;
+    map.Start(nobrel::image::MapPathFor(file), {number, {}, {}});
+    nobrel::image::BlockTracker tracker;
+    Bytes bytes;
+    for (int b = 0; b < 1452; ++b) {
+        const bool bHeld = b % 7 == 0;
+        for (int n = 0; n < (bHeld ? 1 : 2); ++n)
+            map.Append(
+                tracker.Record(bHeld ? nobrel::image::CycleOutcome::Stored : nobrel::image::CycleOutcome::BadCheck));
+        if (bHeld)
+            bytes.insert(bytes.end(), kBlock, static_cast<BYTE>(b));
+    }
+    QFile out(file);
+    Check(out.open(QIODevice::WriteOnly) && out.write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<qint64>(bytes.size())) == qint64(bytes.size()),
+          "the earlier download is written");
+    return bytes;
+}
+
+// The good blocks of the last download: each answered 0x00.
+std::size_t GoodInLastDownload(const std::string& path)
+{
+    QFile in(nobrel::image::MapPathFor(QString::fromStdString(path)));
+    const auto map = in.open(QIODevice::ReadOnly) ? nobrel::image::ParseBlockMap(in.readAll()) : std::nullopt;
+    Check(map.has_value(), "the map reads");
+    std::size_t n = 0;
+    for (const nobrel::image::CycleEntry& e : map->cycles)
+        n += e.download == map->Downloads() - 1 &&
+             (e.outcome == nobrel::image::CycleOutcome::Stored || e.outcome == nobrel::image::CycleOutcome::Held);
+    return n;
+}
+
 bool IsAllowedBox(const std::string& text)
 {
     return text == "Timed Out Waiting for Response From PHT!" || text == "PHT said no to transfer." ||
@@ -119,7 +162,7 @@ void CheckWhatWasSent(const Bytes& written, bool cancel, BYTE number, std::size_
     const auto acks = std::count(written.begin() + 2, written.end(), BYTE{0x00});
     const auto naks = std::count(written.begin() + 2, written.end(), BYTE{0x20});
     Check(static_cast<std::size_t>(acks + naks) == written.size() - 2, "blocks are answered with 0x00 or 0x20 only");
-    Check(static_cast<std::size_t>(acks) == stored, "one 0x00 for each block stored");
+    Check(static_cast<std::size_t>(acks) == stored, "one 0x00 for each block stored or held");
 }
 
 } // namespace
@@ -138,6 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BYTE number = data[0] >> 1;
     const std::string path = nobrel::fuzz::ScratchPath("image.raw");
     QFile::remove(QString::fromStdString(path));
+    QFile::remove(nobrel::image::MapPathFor(QString::fromStdString(path)));
+    const Bytes earlier = number >= 64 ? WriteEarlierDownload(path, number) : Bytes();
     const auto previous = nobrel::platform::SetFileDialogHandler([&](CFileDialog& dlg) {
         if (cancel)
             return INT_PTR{IDCANCEL};
@@ -164,10 +209,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool exists = QFile::exists(QString::fromStdString(path));
     const Bytes file = FileBytes(path);
-    Check(exists == (written.size() > 2), "the file exists only once the PHT has accepted");
+    Check(exists == (written.size() > 2 || !earlier.empty()), "the file exists only once the PHT has accepted");
     Check(file.size() % kBlock == 0 && file.size() <= kMostBytes, "the file holds at most 1452 whole blocks");
-    CheckWhatWasSent(written, cancel, number, file.size() / kBlock);
-    Check(BlocksCameFromThePht(file, pht.Sent()), "every stored block is a block the PHT sent with its check byte");
+    Check(std::equal(earlier.begin(), earlier.end(), file.begin()), "the earlier download's blocks stay as they were");
+    const Bytes added(file.begin() + static_cast<std::ptrdiff_t>(std::min(earlier.size(), file.size())), file.end());
+    const bool bCycles = written.size() > 2; // the PHT took the number
+    CheckWhatWasSent(written, cancel, number,
+                     earlier.empty() || !bCycles ? added.size() / kBlock : GoodInLastDownload(path));
+    Check(BlocksCameFromThePht(added, pht.Sent()), "every stored block is a block the PHT sent with its check byte");
+    if (!earlier.empty()) {
+        const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(QString::fromStdString(path));
+        Check(source.bMapped && source.note.isEmpty(), "the map fits the file");
+    }
     for (const std::string& box : nobrel::fuzz::TakeBoxes())
         Check(IsAllowedBox(box), "no box but a time-out, a refusal or a read error");
     return 0;

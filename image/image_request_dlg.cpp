@@ -1,5 +1,6 @@
 #include "image_request_dlg.h"
 
+#include "image_source.h"
 #include "image_transfer.h"
 
 CImageRequestDlg::CImageRequestDlg(CWnd* pParent) : CDialog(IDD, pParent) {}
@@ -46,6 +47,15 @@ CString BareName(const CString& strPath)
     return CString(nSlash == std::string::npos ? path : path.substr(nSlash + 1));
 }
 
+// What a file that more than one download filled now holds.
+CString MergedLine(const ImageTransferOutcome& outcome)
+{
+    if (outcome.nDownloads < 2)
+        return CString();
+    const QString text = nobrel::image::MappedBlocksText(outcome.nStored, IMAGE_BLOCKS, outcome.nDownloads);
+    return CString(("\n" + text.toStdString()).c_str());
+}
+
 } // namespace
 
 ImageTransferBox TransferEndBox(const ImageTransferOutcome& outcome)
@@ -55,6 +65,7 @@ ImageTransferBox TransferEndBox(const ImageTransferOutcome& outcome)
     if (outcome.nEnd == IMAGE_END_LINE_LOST) {
         box.strText.Format("The line was lost during the transfer: %d of %d blocks stored", outcome.nStored,
                            IMAGE_BLOCKS);
+        box.strText += MergedLine(outcome);
         box.strCaption = "Line Lost";
         box.nIcon = MB_ICONERROR;
         return box;
@@ -65,8 +76,8 @@ ImageTransferBox TransferEndBox(const ImageTransferOutcome& outcome)
     if (outcome.nEnd == IMAGE_END_CANCELLED)
         strLine.Format("\nCancelled: %d of %d blocks stored (the rest hatched in the viewer)", outcome.nStored,
                        IMAGE_BLOCKS);
-    else if (outcome.nLost > 0)
+    else if (outcome.nLost > 0 && outcome.nDownloads < 2)
         strLine.Format("\n%d of %d blocks were lost (hatched in the viewer)", outcome.nLost, IMAGE_BLOCKS);
-    box.strText += strLine;
+    box.strText += strLine + MergedLine(outcome);
     return box;
 }

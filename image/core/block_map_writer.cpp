@@ -11,6 +11,24 @@ bool BlockMapWriter::Start(const QString& path, const DownloadInfo& info)
     return Write(FormatMapHeader(info), QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
+bool BlockMapWriter::Continue(const QString& path, int nDownload, const DownloadInfo& info)
+{
+    m_path = path;
+    m_bFailed = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        m_bFailed = true;
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    if (!text.endsWith('\n') && !file.resize(text.lastIndexOf('\n') + 1)) {
+        m_bFailed = true;
+        return false;
+    }
+    file.close();
+    return Write(FormatDownloadLine(nDownload, info), QIODevice::WriteOnly | QIODevice::Append);
+}
+
 void BlockMapWriter::Append(const CycleEntry& entry)
 {
     if (!m_bFailed)

@@ -13,6 +13,9 @@ class BlockMapWriter {
 public:
     // Creates or empties the map and writes its header; false when it cannot.
     bool Start(const QString& path, const DownloadInfo& info);
+    // Download nDownload (from 2) into the file the map already describes:
+    // a last line cut short is cut off, then the download's line is added.
+    bool Continue(const QString& path, int nDownload, const DownloadInfo& info);
     // After a write that fails the map is left as it was and nothing more is added.
     void Append(const CycleEntry& entry);
     // A comment line ("# text"), which readers of the map pass over.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -28,16 +29,13 @@ std::optional<QByteArray> ReadWhole(const QString& path, qint64 nMax, QString* p
     return std::nullopt;
 }
 
-std::optional<BlockMap> ReadMap(const QString& mapPath, QString* pNote)
+// Nothing, with no error, when there is no map.
+std::optional<BlockMap> ReadMap(const QString& mapPath, QString* pError)
 {
     if (!QFileInfo::exists(mapPath))
         return std::nullopt;
-    QString error;
-    const std::optional<QByteArray> text = ReadWhole(mapPath, 1024 * 1024, &error);
-    std::optional<BlockMap> map = text ? ParseBlockMap(*text, &error) : std::nullopt;
-    if (!map)
-        *pNote = QStringLiteral("Block map ignored: %1.").arg(error);
-    return map;
+    const std::optional<QByteArray> text = ReadWhole(mapPath, 1024 * 1024, pError);
+    return text ? ParseBlockMap(*text, pError) : std::nullopt;
 }
 
 int StoredCount(const BlockMap& map)
@@ -46,6 +44,27 @@ int StoredCount(const BlockMap& map)
     for (const CycleEntry& e : map.cycles)
         n += e.outcome == CycleOutcome::Stored ? 1 : 0;
     return n;
+}
+
+int DeliveringDownloads(const BlockMap& map)
+{
+    std::vector<bool> delivered(static_cast<std::size_t>(map.Downloads()), false);
+    for (const CycleEntry& e : map.cycles)
+        if (e.outcome == CycleOutcome::Stored)
+            delivered[static_cast<std::size_t>(e.download)] = true;
+    return static_cast<int>(std::count(delivered.begin(), delivered.end(), true));
+}
+
+// The file fits the map: the blocks it lists, and at most one block more.
+bool Fits(const BlockMap& map, qint64 nFileBytes)
+{
+    const qint64 nListed = qint64{StoredCount(map)} * kBlockBytes;
+    return nFileBytes >= nListed && nFileBytes <= nListed + kBlockBytes;
+}
+
+QString AddNote(const QString& note, const QString& more)
+{
+    return note.isEmpty() ? more : note + QLatin1Char(' ') + more;
 }
 
 } // namespace
@@ -80,10 +99,19 @@ QString KindName(FileKind kind)
     return {};
 }
 
+QString MappedBlocksText(int nStored, int nTotal, int nDownloads)
+{
+    const QString missing = QStringLiteral("; %1 missing").arg(nTotal - nStored);
+    if (nDownloads < 2)
+        return QStringLiteral("%1 of %2 blocks").arg(nStored).arg(nTotal) + missing;
+    return QStringLiteral("%1 of %2 blocks, from %3 downloads").arg(nStored).arg(nTotal).arg(nDownloads) +
+           (nStored < nTotal ? missing : QString());
+}
+
 QString ImageSource::BlocksText() const
 {
     if (bMapped)
-        return QStringLiteral("%1 of %2 blocks; %3 missing").arg(nStored).arg(nTotal).arg(Missing());
+        return MappedBlocksText(nStored, nTotal, nDownloads);
     if (kind != FileKind::Raw || bytes.isEmpty())
         return {};
     return QStringLiteral("%1 blocks in order (no block map)").arg(nStored);
@@ -94,29 +122,36 @@ ImageSource PlaceBlocks(const QByteArray& file, const std::optional<BlockMap>& m
     ImageSource source;
     source.note = mapNote;
     const int nFileBlocks = static_cast<int>((file.size() + kBlockBytes - 1) / kBlockBytes);
-    if (map) {
+    if (map && Fits(*map, file.size())) {
         const int nListed = StoredCount(*map);
-        if (qint64{nListed} * kBlockBytes == file.size()) {
-            source.bMapped = true;
-            source.info = map->info;
-            source.bytes = QByteArray(qint64{kImageBlocks} * kBlockBytes, '\0');
-            source.present.assign(kImageBlocks, false);
-            int nNext = 0;
-            for (const CycleEntry& e : map->cycles) {
-                if (e.outcome != CycleOutcome::Stored)
-                    continue;
-                std::memcpy(source.bytes.data() + qint64{e.block} * kBlockBytes,
-                            file.constData() + qint64{nNext++} * kBlockBytes, kBlockBytes);
-                source.present[static_cast<std::size_t>(e.block)] = true;
-            }
-            source.nStored = nListed;
-            source.nTotal = kImageBlocks;
-            return source;
+        source.bMapped = true;
+        source.info = map->info;
+        source.bytes = QByteArray(qint64{kImageBlocks} * kBlockBytes, '\0');
+        source.present.assign(kImageBlocks, false);
+        int nNext = 0;
+        for (const CycleEntry& e : map->cycles) {
+            if (e.outcome != CycleOutcome::Stored)
+                continue;
+            std::memcpy(source.bytes.data() + qint64{e.block} * kBlockBytes,
+                        file.constData() + qint64{nNext++} * kBlockBytes, kBlockBytes);
+            source.present[static_cast<std::size_t>(e.block)] = true;
         }
-        source.note = QStringLiteral("Block map ignored: it lists %1 stored blocks, the file holds %2 bytes.")
-                          .arg(nListed)
-                          .arg(file.size());
+        source.nStored = static_cast<int>(std::count(source.present.begin(), source.present.end(), true));
+        source.nTotal = kImageBlocks;
+        source.nDownloads = DeliveringDownloads(*map);
+        if (const qint64 nLeft = file.size() - qint64{nListed} * kBlockBytes; nLeft > 0)
+            source.note = AddNote(source.note, QStringLiteral("The last %1 bytes of the file are not in its block map "
+                                                              "(a download cut short) and are left out.")
+                                                   .arg(nLeft));
+        if (map->bLastLineCut)
+            source.note =
+                AddNote(source.note, QStringLiteral("The block map's last line was cut short and is left out."));
+        return source;
     }
+    if (map)
+        source.note = QStringLiteral("Block map ignored: it lists %1 stored blocks, the file holds %2 bytes.")
+                          .arg(StoredCount(*map))
+                          .arg(file.size());
     source.bytes = file;
     source.nStored = nFileBlocks;
     source.nTotal = nFileBlocks;
@@ -134,12 +169,51 @@ ImageSource LoadImageSource(const QString& path)
     }
     // A download of a picture in a known format is placed all the same, so
     // that what follows a lost block keeps its place in the file.
-    QString mapNote;
-    const std::optional<BlockMap> map = ReadMap(MapPathFor(path), &mapNote);
-    ImageSource source = PlaceBlocks(*file, map, mapNote);
+    QString mapError;
+    const std::optional<BlockMap> map = ReadMap(MapPathFor(path), &mapError);
+    ImageSource source = PlaceBlocks(
+        *file, map, mapError.isEmpty() ? QString() : QStringLiteral("Block map ignored: %1.").arg(mapError));
     source.kind = SniffKind(file->left(64));
     source.bLoaded = true;
     return source;
+}
+
+HeldDownload ExamineHeldDownload(const QString& path, int nImage)
+{
+    HeldDownload held;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return held;
+    held.kind = HeldDownload::Other;
+    QString mapError;
+    const std::optional<BlockMap> map = ReadMap(MapPathFor(path), &mapError);
+    const QFileInfo fileInfo(path);
+    if (!fileInfo.isFile())
+        held.why = QStringLiteral("it is no plain file");
+    else if (!map && mapError.isEmpty())
+        held.why = QStringLiteral("it has no block map");
+    else if (!map)
+        held.why = QStringLiteral("its block map cannot be used: %1").arg(mapError);
+    else if (map->info.image != nImage)
+        held.why = map->info.image ? QStringLiteral("its block map names image %1").arg(*map->info.image)
+                                   : QStringLiteral("its block map names no image");
+    else if (!Fits(*map, fileInfo.size()))
+        held.why = QStringLiteral("it does not fit its block map");
+    if (!held.why.isEmpty())
+        return held;
+    QString error;
+    const std::optional<QByteArray> file = ReadWhole(path, kMaxFileBytes, &error);
+    if (!file) {
+        held.why = error;
+        return held;
+    }
+    const ImageSource source = PlaceBlocks(*file, map);
+    held.kind = HeldDownload::Same;
+    held.present = source.present;
+    held.nFileBytes = qint64{StoredCount(*map)} * kBlockBytes;
+    held.nDownloads = map->Downloads();
+    held.nStored = source.nStored;
+    held.nDelivering = source.nDownloads;
+    return held;
 }
 
 } // namespace nobrel::image

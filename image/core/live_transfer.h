@@ -14,7 +14,8 @@ inline constexpr double kSecondsPerBlock = (kBlockBytes + 1) * 10.0 / 57600.0;
 class TransferListener {
 public:
     virtual ~TransferListener() = default;
-    // The block cycles begin; the image file and its map were just emptied.
+    // The block cycles begin; the image file and its map were just emptied,
+    // or hold the image's earlier downloads, which this one adds to.
     virtual void TransferStarted(const QString& path, const DownloadInfo& info) = 0;
     // One cycle has ended; data holds the block when it was stored, else nothing.
     virtual void TransferCycle(const CycleEntry& entry, QByteArrayView data, int nBlocksToCome) = 0;
@@ -40,6 +41,7 @@ private:
     ImageSource m_source;
     int m_nFailed = 0;
     int m_nToCome = kImageBlocks;
+    bool m_bDelivered = false; // this download has stored a block
 };
 
 } // namespace nobrel::image

@@ -2,6 +2,7 @@
 // cycles with their check byte and acknowledgement.
 #include "image_fetch.h"
 
+#include "image_source.h"
 #include "image_transfer_record.h"
 #include "live_transfer.h"
 #include "station_core.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -41,9 +43,12 @@ private:
     bool WaitForQueued(DWORD nMoreThan, long long nSeconds);
     void WaitSeconds(long long nSeconds);
     bool CanWriteFile();
+    bool MayWriteFile();
     bool Exchange();
     void RunBlockCycles();
+    bool BeginFile();
     void RunCyclesOn(CImageTransferRecord& record);
+    bool Adding() const { return m_held.kind == nobrel::image::HeldDownload::Same; }
     void EndCycles(CImageTransferRecord& record);
     ImageTransferEnd EndAsked() const;
     CycleResult RunCycle(CImageTransferRecord& record);
@@ -61,7 +66,10 @@ private:
     CImageFetchObserver& m_observer;
     BYTE m_buffer[IMAGE_BUFFER_SIZE] = {};
     CString m_strFile;
-    int m_nStored = 0;
+    nobrel::image::HeldDownload m_held; // what the file held before
+    std::vector<bool> m_present;        // the blocks the file holds
+    int m_nStored = 0;                  // blocks appended by this download
+    int m_nGood = 0;                    // blocks this download received good
     bool m_bFileFailed = false;
     bool m_bLineLost = false; // the port reported the device gone
     bool m_bInCycles = false;
@@ -148,6 +156,23 @@ bool CImageFetch::CanWriteFile()
     return ::access(strFolder, W_OK | X_OK) == 0;
 }
 
+// A file given to the fetch is written only when it is new or holds this
+// image's earlier download; one the user chose has had the dialog's question.
+bool CImageFetch::MayWriteFile()
+{
+    m_held = nobrel::image::ExamineHeldDownload(QString::fromStdString(m_strFile.str()), m_request.nImage);
+    if (m_held.kind != nobrel::image::HeldDownload::Other || m_request.strFile.IsEmpty())
+        return true;
+    const std::string why = m_held.why.toStdString();
+    CString strText, strSentence;
+    strText.Format("%s holds no download of image %d (%s).\nIt was left as it is.", static_cast<LPCSTR>(m_strFile),
+                   m_request.nImage, why.c_str());
+    strSentence.Format("%s holds no download of image %d (%s); it was left as it is.", static_cast<LPCSTR>(m_strFile),
+                       m_request.nImage, why.c_str());
+    Tell(strText, "Image File Kept", strSentence);
+    return false;
+}
+
 void CImageFetch::Tell(const CString& strText, LPCSTR lpszCaption, const CString& strSentence)
 {
     m_outcome.strWhy = strSentence;
@@ -207,6 +232,10 @@ bool CImageFetch::Exchange()
         Send(IMAGE_NONE);
         return false;
     }
+    if (!MayWriteFile()) {
+        Send(IMAGE_NONE);
+        return false;
+    }
     if (!CanWriteFile()) {
         ReportFileError();
         Send(IMAGE_NONE);
@@ -232,21 +261,33 @@ bool CImageFetch::Exchange()
     dcb.BaudRate = 57600;
     SetCommState(Port(), &dcb);
     RunBlockCycles();
-    return m_nStored > 0 && !m_bFileFailed;
+    return m_nGood > 0 && !m_bFileFailed;
 }
 
 void CImageFetch::RunBlockCycles()
 {
     m_observer.CyclesBegin();
-    FILE* pFile = std::fopen(m_strFile, "wb");
-    if (!pFile || std::fclose(pFile) != 0)
+    if (!BeginFile())
         ReportFileError();
     {
         CImageTransferRecord record(m_observer.Listener());
-        record.Begin(m_strFile, m_request.nImage, m_observer.CallSign());
+        record.Begin(m_strFile, m_request.nImage, m_observer.CallSign(), Adding() ? m_held.nDownloads + 1 : 1);
         RunCyclesOn(record);
     }
     m_observer.CyclesEnd();
+}
+
+// Emptied, or cut back to what its map accounts for: a download ended by a
+// kill may have left a block (or part of one) after the map's last line.
+bool CImageFetch::BeginFile()
+{
+    if (Adding()) {
+        m_present = m_held.present;
+        return ::truncate(m_strFile, static_cast<off_t>(m_held.nFileBytes)) == 0;
+    }
+    m_present.assign(IMAGE_BLOCKS, false);
+    FILE* pFile = std::fopen(m_strFile, "wb");
+    return pFile && std::fclose(pFile) == 0;
 }
 
 void CImageFetch::RunCyclesOn(CImageTransferRecord& record)
@@ -284,9 +325,10 @@ void CImageFetch::RunCyclesOn(CImageTransferRecord& record)
 void CImageFetch::EndCycles(CImageTransferRecord& record)
 {
     m_outcome.strFile = m_strFile;
-    m_outcome.nStored = m_nStored;
+    m_outcome.nStored = (Adding() ? m_held.nStored : 0) + m_nStored;
+    m_outcome.nDownloads = (Adding() ? m_held.nDelivering : 0) + (m_nStored > 0 ? 1 : 0);
     const int nPassed = m_outcome.nEnd == IMAGE_END_WHOLE ? IMAGE_BLOCKS : record.BlocksPassed();
-    m_outcome.nLost = nPassed > m_nStored ? nPassed - m_nStored : 0;
+    m_outcome.nLost = nPassed > m_nGood ? nPassed - m_nGood : 0;
     if (m_outcome.nEnd == IMAGE_END_WHOLE)
         return;
     const bool bCancelled = m_outcome.nEnd == IMAGE_END_CANCELLED;
@@ -294,7 +336,7 @@ void CImageFetch::EndCycles(CImageTransferRecord& record)
     CString strSentence;
     strSentence.Format(bCancelled ? "The transfer was cancelled: %d of %d blocks stored."
                                   : "The line was lost during the transfer: %d of %d blocks stored.",
-                       m_nStored, IMAGE_BLOCKS);
+                       m_outcome.nStored, IMAGE_BLOCKS);
     m_outcome.strWhy = strSentence;
     // The line lost has its box from the caller, with the outcome.
     if (m_request.bUnattended)
@@ -348,14 +390,24 @@ CImageFetch::CycleResult CImageFetch::RunCycle(CImageTransferRecord& record)
     for (int i = 0; i < IMAGE_BLOCK_DATA; ++i)
         check ^= m_buffer[i];
     const bool bGood = check == m_buffer[IMAGE_BLOCK_DATA];
-    if (bGood && !StoreBlock()) {
+    const auto nBlock = static_cast<std::size_t>(record.Block());
+    const bool bHeld = bGood && m_present[nBlock];
+    if (bGood && !bHeld && !StoreBlock()) {
         ReportFileError();
         return CYCLE_FAILED;
     }
-    record.Checked(bGood, m_buffer); // before the rest runs and a live view repaints
+    // Told before the rest runs and a live view repaints.
+    if (bHeld)
+        record.Held();
+    else
+        record.Checked(bGood, m_buffer);
     if (bGood) {
-        ++m_nStored;
-        m_core.NoteImageBlocks(1); // for the pass's record
+        ++m_nGood;
+        if (!bHeld) {
+            ++m_nStored;
+            m_present[nBlock] = true;
+            m_core.NoteImageBlocks(1); // for the pass's record
+        }
         m_observer.LetTheRestRun();
         m_observer.BlockStored();
     }
@@ -368,7 +420,7 @@ void CImageFetch::ShowProgress(const CImageTransferRecord& record) const
 {
     const int nPassed = record.BlocksPassed();
     const double dLeft = record.BlocksToCome() * nobrel::image::kSecondsPerBlock;
-    m_observer.Progress(nPassed, nPassed > m_nStored ? nPassed - m_nStored : 0, static_cast<int>(dLeft + 0.5));
+    m_observer.Progress(nPassed, nPassed > m_nGood ? nPassed - m_nGood : 0, static_cast<int>(dLeft + 0.5));
 }
 
 } // namespace

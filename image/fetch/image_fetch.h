@@ -41,10 +41,13 @@ enum ImageTransferEnd {
 struct ImageTransferOutcome {
     ImageTransferEnd nEnd = IMAGE_END_NONE;
     CString strFile; // the image file written, with its folder
-    int nStored = 0; // blocks stored
-    // Blocks missing from the file: after every cycle ran, all not stored;
-    // after an early end, those the PHT had gone past without one stored.
+    int nStored = 0; // blocks the file holds, from this download and those before
+    // Blocks this download did not get: after every cycle ran, all not
+    // received good; after an early end, those the PHT had gone past.
     int nLost = 0;
+    // Downloads that delivered the file's blocks: 1 for a file of its own,
+    // more when this one added to a file holding the image's earlier ones.
+    int nDownloads = 0;
     // Why no cycle ran, or how they ended, as a sentence; empty when whole.
     CString strWhy;
     bool bRefused = false; // the PHT answered the request with the no-image byte
@@ -82,7 +85,10 @@ public:
     virtual nobrel::image::TransferListener* Listener() { return nullptr; }
 };
 
-// How a fetch runs.
+// How a fetch runs. A file that already holds a download of the same image
+// (its block map says so) keeps its blocks: the new download adds those it
+// lacks. Any other file is replaced when the observer chose it (its dialog
+// has asked), and refused, left as it is, when it was given.
 struct ImageFetchRequest {
     int nImage = 0;
     CString strFile; // empty: the observer chooses it

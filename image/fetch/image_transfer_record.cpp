@@ -10,7 +10,7 @@ CImageTransferRecord::~CImageTransferRecord()
         m_pListener->TransferEnded();
 }
 
-void CImageTransferRecord::Begin(const CString& strFile, int nImage, const QString& callsign)
+void CImageTransferRecord::Begin(const CString& strFile, int nImage, const QString& callsign, int nDownload)
 {
     nobrel::image::DownloadInfo info;
     info.image = nImage & 0xFF;
@@ -18,7 +18,11 @@ void CImageTransferRecord::Begin(const CString& strFile, int nImage, const QStri
     info.utc = now.addMSecs(-now.time().msec()); // whole seconds, as the map keeps them
     info.callsign = callsign;
     const QString path = QString::fromStdString(strFile.str());
-    m_map.Start(nobrel::image::MapPathFor(path), info);
+    m_nDownload = nDownload - 1;
+    if (nDownload > 1)
+        m_map.Continue(nobrel::image::MapPathFor(path), nDownload, info);
+    else
+        m_map.Start(nobrel::image::MapPathFor(path), info);
     m_bBegun = true;
     if (m_pListener)
         m_pListener->TransferStarted(path, info);
@@ -27,6 +31,11 @@ void CImageTransferRecord::Begin(const CString& strFile, int nImage, const QStri
 void CImageTransferRecord::Checked(bool bStored, const BYTE* pData)
 {
     Record(bStored ? CycleOutcome::Stored : CycleOutcome::BadCheck, bStored ? pData : nullptr);
+}
+
+void CImageTransferRecord::Held()
+{
+    Record(CycleOutcome::Held, nullptr);
 }
 
 void CImageTransferRecord::TimedOut(bool bQuiet)
@@ -45,7 +54,8 @@ void CImageTransferRecord::EndedEarly(const char* strWhy)
 
 void CImageTransferRecord::Record(CycleOutcome outcome, const BYTE* pData, bool bQuiet)
 {
-    const nobrel::image::CycleEntry entry = m_tracker.Record(outcome, bQuiet);
+    nobrel::image::CycleEntry entry = m_tracker.Record(outcome, bQuiet);
+    entry.download = m_nDownload;
     ++m_nCycles;
     m_map.Append(entry);
     if (!m_pListener)

@@ -20,11 +20,19 @@ public:
     CImageTransferRecord(const CImageTransferRecord&) = delete;
     CImageTransferRecord& operator=(const CImageTransferRecord&) = delete;
 
-    // The block cycles begin on the image file strFile, just emptied; the
-    // map records callsign (none when empty).
-    void Begin(const CString& strFile, int nImage, const QString& callsign);
+    // The block cycles begin on the image file strFile, just emptied (for
+    // nDownload 1) or holding the blocks of nDownload - 1 downloads before;
+    // the map records callsign (none when empty).
+    void Begin(const CString& strFile, int nImage, const QString& callsign, int nDownload = 1);
     // A block was read whole: stored (pData, 256 bytes) or failed its check.
     void Checked(bool bStored, const BYTE* pData);
+    // A good block the file already held.
+    void Held();
+    // The block the PHT is taken to send in this cycle.
+    int Block() const
+    {
+        return m_tracker.Block() < nobrel::image::kImageBlocks ? m_tracker.Block() : nobrel::image::kImageBlocks - 1;
+    }
     // No whole block came in time; bQuiet when nothing at all was queued.
     void TimedOut(bool bQuiet);
     // The cycles end before their count: the map says after which cycle and
@@ -42,4 +50,5 @@ private:
     nobrel::image::BlockMapWriter m_map;
     bool m_bBegun = false;
     int m_nCycles = 0;
+    int m_nDownload = 0; // from 0, as the map's entries count them
 };

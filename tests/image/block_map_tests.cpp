@@ -13,7 +13,8 @@ using namespace nobrel::image;
 
 namespace {
 
-constexpr CycleOutcome S = CycleOutcome::Stored, B = CycleOutcome::BadCheck, T = CycleOutcome::TimedOut;
+constexpr CycleOutcome S = CycleOutcome::Stored, B = CycleOutcome::BadCheck, T = CycleOutcome::TimedOut,
+                       H = CycleOutcome::Held;
 
 // The file and map of a transfer that stored every block but the given ones;
 // each block of the file is filled with its own number.
@@ -109,16 +110,66 @@ TEST(BlockMap, EditedOrForeignMapsAreRefusedWithAReason)
         {"not starting at block 0", head + "0 5 stored\n"},
         {"a block past the image", head + "0 1452 stored\n"},
         {"an unknown outcome", head + "0 0 kept\n"},
-        {"a line cut short", head + "0 0 stored\n1 1"},
+        {"a line cut short", head + "0 0 stored\n1 1\n2 2 stored\n"},
         {"a header after the cycles", head + "0 0 stored\nimage 3\n"},
         {"a bad image number", head + "image 300\n0 0 stored\n"},
         {"a signed number", head + "0 +0 stored\n"},
+        {"a download out of order", head + "0 0 stored\ndownload 3\n"},
+        {"a download with no number", head + "download\n"},
+        {"a download at an unreadable time", head + "download 2 utc yesterday\n"},
+        {"a download with more words", head + "download 2 at noon\n"},
+        {"a header after a download", head + "download 2\nimage 3\n"},
+        {"a download not starting at block 0", head + "0 0 stored\ndownload 2\n0 1 stored\n"},
+        {"a download going on from the last", head + "0 0 stored\ndownload 2\n1 1 stored\n"},
+        {"a held block repeated", head + "0 0 held\n1 0 stored\n"},
     };
     for (const auto& [name, text] : cases) {
         QString error;
         EXPECT_FALSE(ParseBlockMap(text, &error)) << name;
         EXPECT_FALSE(error.isEmpty()) << name;
     }
+}
+
+TEST(BlockMap, LaterDownloadsReadBackWithTheirCycles)
+{
+    DownloadInfo first{1, QDateTime(QDate(2027, 1, 2), QTime(12, 0, 0), Qt::UTC), QStringLiteral("DL1ABC")};
+    DownloadInfo second{1, QDateTime(QDate(2027, 1, 2), QTime(13, 5, 0), Qt::UTC), QStringLiteral("DL1ABC /P")};
+    const std::vector<CycleEntry> cycles = {{0, 0, S, 0}, {1, 1, B, 0}, {2, 1, B, 0}, {0, 0, H, 1},
+                                            {1, 1, S, 1}, {0, 0, H, 2}, {1, 1, H, 2}};
+    QByteArray text = FormatMapHeader(first);
+    for (const CycleEntry& e : cycles) {
+        if (e.cycle == 0 && e.download > 0)
+            text += FormatDownloadLine(e.download + 1, e.download == 1 ? second : DownloadInfo{});
+        text += FormatMapLine(e);
+    }
+    EXPECT_TRUE(text.contains("2 1 bad\ndownload 2 utc 2027-01-02T13:05:00Z callsign DL1ABC /P\n0 0 held\n1 1 stored\n"
+                              "download 3\n0 0 held\n"))
+        << text.toStdString();
+    QString error;
+    const std::optional<BlockMap> map = ParseBlockMap(text, &error);
+    ASSERT_TRUE(map) << error.toStdString();
+    EXPECT_EQ(map->cycles, cycles);
+    EXPECT_EQ(map->Downloads(), 3);
+    EXPECT_EQ(map->later[0].utc, second.utc);
+    EXPECT_EQ(map->later[0].callsign, second.callsign);
+    EXPECT_EQ(map->later[0].image, 1);
+    EXPECT_FALSE(map->later[1].utc.isValid());
+    EXPECT_FALSE(map->bLastLineCut);
+}
+
+// A write that never ended leaves a last line without its end: it is left
+// out, whatever it holds, and the rest is the map.
+TEST(BlockMap, AnUnfinishedLastLineIsLeftOut)
+{
+    const QByteArray head = "nobrel-blocks 1\nimage 1\n0 0 stored\n";
+    for (const QByteArray& tail : {QByteArray("1 1 sto"), QByteArray("1 1 stored"), QByteArray("downl")}) {
+        const std::optional<BlockMap> map = ParseBlockMap(head + tail);
+        ASSERT_TRUE(map) << tail.toStdString();
+        EXPECT_EQ(map->cycles.size(), 1u);
+        EXPECT_EQ(map->Downloads(), 1);
+        EXPECT_TRUE(map->bLastLineCut);
+    }
+    EXPECT_FALSE(ParseBlockMap("nobrel-bl")); // no map at all
 }
 
 TEST(BlockPlacement, StoredBlocksGoToTheirPlaceAndTheLostOnesStayBlank)
@@ -139,7 +190,9 @@ TEST(BlockPlacement, StoredBlocksGoToTheirPlaceAndTheLostOnesStayBlank)
 TEST(BlockPlacement, AMapThatDoesNotFitIsIgnoredWithANote)
 {
     const Download d = Lost({5});
-    for (const QByteArray& file : {d.file.left(d.file.size() - kBlockBytes), d.file + "x"}) {
+    // Fewer blocks than the map lists, or more than the one a download cut short leaves.
+    for (const QByteArray& file :
+         {d.file.left(d.file.size() - kBlockBytes), d.file + QByteArray(kBlockBytes, 'x') + "x"}) {
         const ImageSource source = PlaceBlocks(file, d.map);
         EXPECT_FALSE(source.bMapped);
         EXPECT_EQ(source.bytes, file); // in order, as the file holds them
@@ -147,6 +200,121 @@ TEST(BlockPlacement, AMapThatDoesNotFitIsIgnoredWithANote)
         EXPECT_TRUE(source.note.startsWith(QStringLiteral("Block map ignored"))) << source.note.toStdString();
         EXPECT_TRUE(source.BlocksText().contains(QStringLiteral("no block map")));
     }
+}
+
+// Two downloads: the second appends what the first lacked, holds the rest.
+TEST(BlockPlacement, LaterDownloadsFillTheHolesOfTheFirst)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> lostFirst, lostSecond;
+        const char* text;
+        int nDownloads;
+    };
+    const Case cases[] = {
+        {"all filled", {5, 700}, {9}, "1452 of 1452 blocks, from 2 downloads", 2},
+        {"one hole in both", {5, 9}, {9, 1000}, "1451 of 1452 blocks, from 2 downloads; 1 missing", 2},
+        {"nothing new", {9}, {9}, "1451 of 1452 blocks; 1 missing", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download d = Lost(c.lostFirst);
+        std::vector<bool> held(kImageBlocks, false);
+        for (const CycleEntry& e : d.map.cycles)
+            held[static_cast<std::size_t>(e.block)] = held[static_cast<std::size_t>(e.block)] || e.outcome == S;
+        d.map.later.push_back({});
+        BlockTracker tracker;
+        for (int b = 0; b < kImageBlocks; ++b) {
+            const bool bLost = std::find(c.lostSecond.begin(), c.lostSecond.end(), b) != c.lostSecond.end();
+            const bool bHeld = held[static_cast<std::size_t>(b)];
+            for (CycleOutcome o : bLost ? std::vector{B, B} : std::vector{bHeld ? H : S}) {
+                CycleEntry e = tracker.Record(o);
+                e.download = 1;
+                d.map.cycles.push_back(e);
+            }
+            if (!bLost && !bHeld)
+                d.file += QByteArray(kBlockBytes, static_cast<char>(b % 251));
+        }
+        const ImageSource source = PlaceBlocks(d.file, d.map);
+        ASSERT_TRUE(source.bMapped) << source.note.toStdString();
+        EXPECT_EQ(source.BlocksText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(source.nDownloads, c.nDownloads);
+        for (int b = 0; b < kImageBlocks; ++b) {
+            const bool bPresent = source.present[static_cast<std::size_t>(b)];
+            const QByteArray expected(kBlockBytes, bPresent ? static_cast<char>(b % 251) : '\0');
+            ASSERT_EQ(source.bytes.mid(qint64{b} * kBlockBytes, kBlockBytes), expected) << b;
+        }
+    }
+}
+
+// A kill between a block's write and its line leaves the file up to one
+// block longer than the map: the placement stands, the rest is left out.
+TEST(BlockPlacement, AFileCutShortOfItsLastLineKeepsItsMap)
+{
+    const Download d = Lost({5});
+    for (const QByteArray& extra : {QByteArray(kBlockBytes, 'x'), QByteArray("xyz")}) {
+        const ImageSource source = PlaceBlocks(d.file + extra, d.map);
+        ASSERT_TRUE(source.bMapped);
+        EXPECT_EQ(source.Missing(), 1);
+        EXPECT_EQ(source.note, QStringLiteral("The last %1 bytes of the file are not in its block map (a download cut "
+                                              "short) and are left out.")
+                                   .arg(extra.size()));
+        EXPECT_EQ(source.bytes.mid(6 * kBlockBytes, kBlockBytes), QByteArray(kBlockBytes, 6));
+    }
+}
+
+TEST(HeldDownload, AddsOnlyToAFileOfTheSameImageThatFitsItsMap)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("img.RAW"));
+    const Download d = Lost({3});
+    auto write = [](const QString& p, const QByteArray& bytes) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    QByteArray map = FormatMapHeader({2, {}, {}});
+    for (const CycleEntry& e : d.map.cycles)
+        map += FormatMapLine(e);
+
+    EXPECT_EQ(ExamineHeldDownload(path, 2).kind, HeldDownload::None);
+    write(path, d.file + "xyz");
+    EXPECT_EQ(ExamineHeldDownload(path, 2).why, QStringLiteral("it has no block map"));
+    write(MapPathFor(path), map + "17 1");
+    const HeldDownload held = ExamineHeldDownload(path, 2);
+    ASSERT_EQ(held.kind, HeldDownload::Same) << held.why.toStdString();
+    EXPECT_EQ(held.nFileBytes, d.file.size()); // the three bytes more are to be cut off
+    EXPECT_EQ(held.nStored, kImageBlocks - 1);
+    EXPECT_EQ(held.nDownloads, 1);
+    EXPECT_FALSE(held.present[3]);
+    EXPECT_EQ(ExamineHeldDownload(path, 1).why, QStringLiteral("its block map names image 2"));
+    write(path, d.file + QByteArray(kBlockBytes + 1, 'x'));
+    EXPECT_EQ(ExamineHeldDownload(path, 2).why, QStringLiteral("it does not fit its block map"));
+    write(MapPathFor(path), "garbage\n");
+    EXPECT_EQ(ExamineHeldDownload(path, 2).why, QStringLiteral("its block map cannot be used: it is no block map"));
+    EXPECT_EQ(ExamineHeldDownload(dir.path(), 2).why, QStringLiteral("it is no plain file"));
+}
+
+// A later download cuts a last line cut short off the map before its own line.
+TEST(BlockMapWriter, ALaterDownloadBeginsOnAWholeLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("img.RAW.blocks"));
+    BlockMapWriter first;
+    ASSERT_TRUE(first.Start(path, {1, {}, {}}));
+    first.Append({0, 0, S});
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("1 1 sto");
+    }
+    BlockMapWriter second;
+    ASSERT_TRUE(second.Continue(path, 2, {1, QDateTime(QDate(2027, 1, 2), QTime(13, 0, 0), Qt::UTC), {}}));
+    second.Append({0, 0, H, 1});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("nobrel-blocks 1\nimage 1\n0 0 stored\ndownload 2 utc 2027-01-02T13:00:00Z\n0 0 held\n"));
 }
 
 TEST(BlockPlacement, TheFilesBesideEachOther)

@@ -104,8 +104,10 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // A download of its own each time: into the same file it would add to the last.
     void Run(const phtsim::ImageFaults& faults)
     {
+        QFile::remove(m_file);
         phtsim::ExchangeOptions options;
         options.faults = faults;
         m_pht->SetExchange(options);

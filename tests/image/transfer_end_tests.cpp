@@ -141,6 +141,7 @@ TEST(TransferEndBox, SaysHowTheCyclesEnded)
         int nStored, nLost;
         const char* text;
         const char* caption;
+        int nDownloads = 1;
     };
     for (const Case& c : {
              Case{IMAGE_END_WHOLE, 1452, 0, "Image Retrieved. See img0.RAW", "Image Retrieved"},
@@ -153,12 +154,27 @@ TEST(TransferEndBox, SaysHowTheCyclesEnded)
                  "Image Retrieved"},
              Case{IMAGE_END_LINE_LOST, 99, 1, "The line was lost during the transfer: 99 of 1452 blocks stored",
                   "Line Lost"},
+             // Added to the image's earlier downloads: what the file now holds, not what this one lost.
+             Case{IMAGE_END_WHOLE, 1452, 3, "Image Retrieved. See img0.RAW\n1452 of 1452 blocks, from 2 downloads",
+                  "Image Retrieved", 2},
+             Case{IMAGE_END_WHOLE, 1450, 3,
+                  "Image Retrieved. See img0.RAW\n1450 of 1452 blocks, from 3 downloads; 2 missing", "Image Retrieved",
+                  3},
+             Case{IMAGE_END_CANCELLED, 1400, 0,
+                  "Image Retrieved. See img0.RAW\nCancelled: 1400 of 1452 blocks stored (the rest hatched in the "
+                  "viewer)\n1400 of 1452 blocks, from 2 downloads; 52 missing",
+                  "Image Retrieved", 2},
+             Case{IMAGE_END_LINE_LOST, 1400, 1,
+                  "The line was lost during the transfer: 1400 of 1452 blocks stored\n1400 of 1452 blocks, from 2 "
+                  "downloads; 52 missing",
+                  "Line Lost", 2},
          }) {
         ImageTransferOutcome outcome;
         outcome.nEnd = c.nEnd;
         outcome.strFile = "/home/op/images/img0.RAW";
         outcome.nStored = c.nStored;
         outcome.nLost = c.nLost;
+        outcome.nDownloads = c.nDownloads;
         const ImageTransferBox box = TransferEndBox(outcome);
         EXPECT_EQ(box.strText, c.text);
         EXPECT_EQ(box.strCaption, c.caption);

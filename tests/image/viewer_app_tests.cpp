@@ -35,9 +35,12 @@ protected:
         Pht().SetExchange({});
     }
     static CImageViewerHost& Host() { return *Frame()->m_pImageViewer; }
-    // Fetches an image through Image > Request an Image into path.
-    void Fetch(int nImage, const std::string& path, const phtsim::ImageFaults& faults = {})
+    // Fetches an image through Image > Request an Image into path, a new
+    // file unless bAddTo (the test folder outlives a run).
+    void Fetch(int nImage, const std::string& path, const phtsim::ImageFaults& faults = {}, bool bAddTo = false)
     {
+        if (!bAddTo)
+            QFile::remove(QString::fromStdString(path));
         SendTelemetry({phtsim::ImagesAvailableFrame(3)});
         phtsim::ExchangeOptions options;
         options.faults = faults;
@@ -53,6 +56,7 @@ protected:
         });
         Frame()->ExecuteCommand(ID_IMAGE_REQUEST);
         ASSERT_EQ(m_boxes.Captions(), std::vector<std::string>({"Image Retrieved"}));
+        m_lastBox = m_boxes.Shown()[0].text;
         m_boxes.Clear();
     }
     static QByteArray Blanked(int nImage, std::initializer_list<int> lost)
@@ -70,6 +74,8 @@ protected:
             bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
         return bytes;
     }
+
+    std::string m_lastBox; // the text of the box at the end of the last Fetch
 };
 
 // Forwards to the frame's listener and looks at the viewer half way through.
@@ -205,5 +211,28 @@ TEST_F(ViewImage, ExportRefusesTheLiveLogAndTheImageItself)
         EXPECT_TRUE(ReadFile(target) == before) << target;
         m_boxes.Clear();
     }
+    pViewer->close();
+}
+
+// The same image fetched twice into one file, through the menu as a user
+// would: the second download fills the first's hole, the box and the viewer
+// say what the file now holds.
+TEST_F(ViewImage, ASecondFetchIntoTheFileFillsItsHoles)
+{
+    const std::string path = TempPath("twice.raw");
+    phtsim::ImageFaults first, second;
+    first.bad_check[7] = phtsim::BadCheck::EverySend;
+    second.bad_check[900] = phtsim::BadCheck::EverySend;
+    Fetch(2, path, first);
+    EXPECT_EQ(m_lastBox, "Image Retrieved. See twice.raw\n1 of 1452 blocks were lost (hatched in the viewer)");
+    Fetch(2, path, second, true);
+    EXPECT_EQ(m_lastBox, "Image Retrieved. See twice.raw\n1452 of 1452 blocks, from 2 downloads");
+    Frame()->ExecuteCommand(ID_IMAGE_VIEW);
+    ImageViewer* pViewer = Host().Viewer();
+    ASSERT_NE(pViewer, nullptr);
+    EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("1452 of 1452 blocks, from 2 downloads")))
+        << pViewer->StatusText().toStdString();
+    pViewer->SetRawGeometry(RawGeometry());
+    EXPECT_TRUE(Pixels(pViewer->CurrentPicture().image) == Blanked(2, {}));
     pViewer->close();
 }

@@ -25,7 +25,7 @@ using namespace nobrel::image;
 
 namespace {
 
-constexpr CycleOutcome S = CycleOutcome::Stored, B = CycleOutcome::BadCheck;
+constexpr CycleOutcome S = CycleOutcome::Stored, B = CycleOutcome::BadCheck, H = CycleOutcome::Held;
 
 // A grey value for every byte of the image, never zero.
 char ValueAt(qint64 i)
@@ -298,6 +298,55 @@ TEST_F(Viewer, LiveItRepaintsOncePerPumpAndCountsWhatCame)
     EXPECT_FALSE(pViewer->Live());
     EXPECT_TRUE(pViewer->Action(QStringLiteral("open"))->isEnabled());
     EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("does not exist")));
+}
+
+// A second download into the file of the first: live, it starts from the
+// first's blocks and counts no held block as failed; once over, the file
+// shows both downloads' blocks.
+TEST_F(Viewer, ADownloadAddingToAnEarlierOneShowsBothAndSaysSo)
+{
+    auto pViewer = Make();
+    pViewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pViewer.get()));
+    const QString path = WriteDownload(QStringLiteral("img1.RAW"), {5, 900});
+    DownloadInfo info;
+    info.image = 1;
+    BlockMapWriter map;
+    ASSERT_TRUE(map.Continue(MapPathFor(path), 2, info));
+    pViewer->TransferStarted(path, info);
+    EXPECT_FALSE(pViewer->CurrentPicture().InGap(PixelOf(6 * kBlockBytes))); // the first download's
+    EXPECT_EQ(pViewer->CurrentPicture().image.pixelColor(PixelOf(6 * kBlockBytes)).red(),
+              uchar(ValueAt(6 * kBlockBytes)));
+
+    BlockTracker tracker;
+    QByteArray block;
+    for (int i = 0; i < kBlockBytes; ++i)
+        block.append(ValueAt(5 * kBlockBytes + i));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    for (int b = 0; b < kImageBlocks; ++b) {
+        // Block 5 comes, block 900 is lost again, the rest the file holds.
+        for (CycleOutcome o : b == 900 ? std::vector{B, B} : std::vector{b == 5 ? S : H}) {
+            CycleEntry e = tracker.Record(o);
+            e.download = 1;
+            map.Append(e);
+            if (o == S)
+                file.write(block);
+            pViewer->TransferCycle(e, o == S ? QByteArrayView(block) : QByteArrayView(), kImageBlocks - b - 1);
+        }
+    }
+    file.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("1451 of 1452 blocks stored, 2 failed cycles")))
+        << pViewer->StatusText().toStdString();
+    EXPECT_FALSE(pViewer->CurrentPicture().InGap(PixelOf(5 * kBlockBytes)));
+
+    pViewer->TransferEnded();
+    EXPECT_TRUE(pViewer->StatusText().contains(QStringLiteral("1451 of 1452 blocks, from 2 downloads; 1 missing")))
+        << pViewer->StatusText().toStdString();
+    EXPECT_EQ(pViewer->CurrentPicture().image.pixelColor(PixelOf(5 * kBlockBytes)).red(),
+              uchar(ValueAt(5 * kBlockBytes)));
+    EXPECT_TRUE(pViewer->CurrentPicture().InGap(PixelOf(900 * kBlockBytes)));
 }
 
 // At 800 pixels wide every command of the toolbar shows, none behind "»".
