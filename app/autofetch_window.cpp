@@ -8,7 +8,7 @@
 #include <QApplication>
 
 CAutoFetchWindow::CAutoFetchWindow(CFrameWnd& frame, CNobrelDoc& doc)
-    : m_frame(frame), m_doc(doc), m_fetch(AfxGetApp()->GetProfileStore())
+    : m_frame(frame), m_doc(doc), m_fetch(AfxGetApp()->GetProfileStore(), doc.Catalogue())
 {
     if (!m_fetch.Problem().isEmpty()) {
         const QByteArray text = (m_fetch.Problem() + QStringLiteral("\nImages are not fetched.")).toUtf8();

@@ -33,6 +33,8 @@ public:
 
     // The image retrieved last in this run, else the one chosen in a file dialog.
     void OnImageView();
+    // That file in the viewer, opened if need be and brought to the front.
+    void Show(const QString& path);
     // The viewer's place, while it is open.
     void SavePlace() const;
     nobrel::image::ImageViewer* Viewer() const { return m_pViewer.get(); }
@@ -43,8 +45,6 @@ public:
     void TransferEnded() override;
 
 private:
-    void Show(const QString& path);
-
     std::unique_ptr<nobrel::image::ImageViewer> m_pViewer;
     CString m_strLastImage;
     bool m_bLive = false; // the viewer follows the transfer that runs

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CAutoFetchWindow;
+struct CCatalogueEntry;
 class CHistoryPanes;
 class CImageViewerHost;
 class CNobrelDoc;
@@ -38,6 +39,8 @@ public:
     void OnEditStation();
     void OnUpdateViewHealth(CCmdUI* pCmdUI);
     void OnImageView();
+    void OnImageCatalogue();
+    void OnImageFill();
     void OnHelpGuide();
 
     CStatusBar m_wndStatusBar;
@@ -57,6 +60,10 @@ private:
     void RestoreMainPlace();
     // The places of the main window and of the open graphs window and viewer.
     void SavePlaces() const;
+    // The Images dialog (all entries or those with holes), then what was chosen in it.
+    void RunImagesDialog(bool bHolesOnly);
+    // The entry's image fetched again into its file, if telemetry has it on board.
+    void FillHoles(const CCatalogueEntry& entry);
 
     // The station view, kept when the frame creates it: the reader's
     // hand-offs reach it whichever view is active (print preview included).

@@ -18,6 +18,11 @@ CLineFrameSink* CNobrelDoc::s_pLineFrameSink = nullptr;
 CNobrelDoc::CNobrelDoc() : m_pCore(std::make_unique<CStationCore>(AfxGetApp()->GetProfileStore(), s_pLineFrameSink))
 {
     m_pCore->SetLogFile("Default.tlm");
+    QString strProblem;
+    if (m_catalogue.Open(CImageCatalogue::DefaultPath(), &strProblem))
+        m_catalogue.Reconcile(); // a download the program did not live to record
+    else
+        CatalogueTrouble(strProblem);
 }
 
 CNobrelDoc::~CNobrelDoc() = default;
@@ -35,11 +40,38 @@ void CNobrelDoc::StartReader()
 
 BOOL CNobrelDoc::RetrieveImage(int nImage, ImageTransferOutcome* pOutcome)
 {
+    return Retrieve(nImage, CString(), pOutcome);
+}
+
+BOOL CNobrelDoc::RetrieveImageInto(int nImage, const CString& strFile, ImageTransferOutcome* pOutcome)
+{
+    return Retrieve(nImage, strFile, pOutcome);
+}
+
+BOOL CNobrelDoc::Retrieve(int nImage, const CString& strFile, ImageTransferOutcome* pOutcome)
+{
+    ImageTransferOutcome outcome;
     // The window that shows the document must not close under the transfer.
     m_bImageTransfer = 1;
-    const BOOL bRetrieved = ::RetrieveImage(*m_pCore, StationWindow(), nImage, m_pImageListener, pOutcome);
+    const BOOL bRetrieved = ::RetrieveImageInto(*m_pCore, StationWindow(), nImage, strFile, m_pImageListener, &outcome);
     m_bImageTransfer = 0;
+    QString strProblem;
+    if (outcome.nStored > 0 && m_catalogue.IsOpen() &&
+        !m_catalogue.Record(nImage, QString::fromStdString(outcome.strFile.str()), QDateTime::currentDateTimeUtc(),
+                            &strProblem))
+        CatalogueTrouble(strProblem);
+    if (pOutcome)
+        *pOutcome = outcome;
     return bRetrieved;
+}
+
+void CNobrelDoc::CatalogueTrouble(const QString& strProblem)
+{
+    m_strCatalogueProblem = strProblem;
+    if (m_bCatalogueTold)
+        return;
+    m_bCatalogueTold = true;
+    MessageBoxA(nullptr, strProblem.toUtf8().constData(), "Image Catalogue", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CNobrelDoc::KeepLineUp()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "docview.h"
+#include "image_catalogue.h"
 #include "station_core.h"
 
 #include <memory>
@@ -40,6 +41,14 @@ public:
     void SetPortTimeouts() { m_pCore->SetPortTimeouts(); }
     void KeepLineUp();
     BOOL RetrieveImage(int nImage, ImageTransferOutcome* pOutcome = nullptr);
+    // The same into strFile, with no file dialog (filling an earlier download's holes).
+    BOOL RetrieveImageInto(int nImage, const CString& strFile, ImageTransferOutcome* pOutcome = nullptr);
+
+    // The images fetched, opened when the document is made; every download
+    // that stored a block is recorded when it ends. When its file cannot be
+    // used it stays closed and CatalogueProblem() says why.
+    CImageCatalogue& Catalogue() { return m_catalogue; }
+    const QString& CatalogueProblem() const { return m_strCatalogueProblem; }
 
     // Told of every block cycle of an image transfer (the image viewer); may be null.
     nobrel::image::TransferListener* m_pImageListener = nullptr;
@@ -57,7 +66,14 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    BOOL Retrieve(int nImage, const CString& strFile, ImageTransferOutcome* pOutcome);
+    // Shown in a box "Image Catalogue" the first time only.
+    void CatalogueTrouble(const QString& strProblem);
+
     std::unique_ptr<CStationCore> m_pCore;
+    CImageCatalogue m_catalogue;
+    QString m_strCatalogueProblem;
+    bool m_bCatalogueTold = false;
 };
 
 // The main window's handle, where the reader posts; null before there is one.

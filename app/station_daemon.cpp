@@ -79,7 +79,7 @@ void CStationDaemon::Start()
 
 void CStationDaemon::StartAutoFetch()
 {
-    m_pAutoFetch = std::make_unique<CImageAutoFetch>(m_store);
+    m_pAutoFetch = std::make_unique<CImageAutoFetch>(m_store, m_catalogue);
     if (!m_pAutoFetch->Problem().isEmpty()) {
         const QByteArray text = (m_pAutoFetch->Problem() + QStringLiteral(" Images are not fetched.")).toUtf8();
         MessageBoxA(nullptr, text.constData(), "Image Fetching", MB_OK | MB_ICONEXCLAMATION);

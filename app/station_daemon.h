@@ -54,6 +54,7 @@ private:
     const CNobrelCommandLineInfo& m_options;
     CStationSharing m_sharing;
     std::unique_ptr<CStationCore> m_pCore;
+    CImageCatalogue m_catalogue;
     std::unique_ptr<CImageAutoFetch> m_pAutoFetch;
     HWND m_hWnd = nullptr;
     CString m_strCallSign;

@@ -39,6 +39,9 @@ const MenuEntry kMenu[] = {
     {0, "&Image", 0, 0},
     {1, "&Request an Image...", ID_IMAGE_REQUEST, 0},
     {1, "&View Image...", ID_IMAGE_VIEW, 0},
+    {1, nullptr, 0, 0},
+    {1, "&Images...\tCtrl+I", ID_IMAGE_CATALOGUE, 0},
+    {1, "&Fill Missing Blocks...\tCtrl+B", ID_IMAGE_FILL, 0},
     {0, "&View", 0, 0},
     {1, "&Toolbar", ID_VIEW_TOOLBAR, 0},
     {1, "&Status Bar", ID_VIEW_STATUS_BAR, 0},
@@ -72,6 +75,8 @@ const AccelEntry kAccels[] = {
     {FVIRTKEY | FCONTROL, 'G', ID_VIEW_GRAPHS},
     {FVIRTKEY | FCONTROL, 'H', ID_VIEW_HEALTH},
     {FVIRTKEY | FCONTROL, 'K', ID_VIEW_PASSES},
+    {FVIRTKEY | FCONTROL, 'I', ID_IMAGE_CATALOGUE},
+    {FVIRTKEY | FCONTROL, 'B', ID_IMAGE_FILL},
     {FVIRTKEY, VK_F1, ID_HELP_GUIDE},
 };
 const int kAccelCount = sizeof kAccels / sizeof kAccels[0];

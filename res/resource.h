@@ -33,5 +33,7 @@
 #define ID_HELP_GUIDE 32785
 #define ID_VIEW_PASSES 32786
 #define ID_EDIT_STATION 32787
+#define ID_IMAGE_CATALOGUE 32788
+#define ID_IMAGE_FILL 32789
 // The line's status pane; apart from the commands, which take the numbers below it.
 #define ID_INDICATOR_LINK 32790

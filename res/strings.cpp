@@ -23,6 +23,8 @@ const StringEntry kStrings[] = {
     {ID_EDIT_STATION,
      "Set the station's place, the satellite's number and where its orbital elements come from\nStation"},
     {ID_IMAGE_VIEW, "Show a downloaded image with every block in its place, also while it arrives\nView Image"},
+    {ID_IMAGE_CATALOGUE, "List the images fetched: open one, fill its holes or show its folder\nImages"},
+    {ID_IMAGE_FILL, "Fetch an image with missing blocks again into its file\nFill Missing Blocks"},
     {ID_HELP_GUIDE, "Open the user's guide: every window, menu, file and setting\nHelp"},
     {ID_FILE_CAPTURE, "Record the raw bytes of the line with their arrival times\nCapture Line"},
     {ID_INDICATOR_LINK, "ttyUSB0 no line"}, // the line's pane: sets its least width

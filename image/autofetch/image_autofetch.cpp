@@ -14,14 +14,15 @@
 
 using nobrel::image::ImageHeld;
 
-CImageAutoFetch::CImageAutoFetch(CProfileStore& store, const QString& strCatalogue)
-    : m_settings(CAutoFetchSettings::Load(store))
+CImageAutoFetch::CImageAutoFetch(CProfileStore& store, CImageCatalogue& catalogue)
+    : m_settings(CAutoFetchSettings::Load(store)), m_catalogue(catalogue)
 {
     if (!m_settings.m_bAutoFetch)
         return;
     m_strProblem = PrepareImageFolder(m_settings.m_strFolder);
-    if (m_strProblem.isEmpty() && !m_catalogue.Open(strCatalogue, &m_strProblem) && m_strProblem.isEmpty())
-        m_strProblem = QStringLiteral("The image catalogue %1 cannot be opened.").arg(strCatalogue);
+    if (m_strProblem.isEmpty() && !m_catalogue.IsOpen() &&
+        !m_catalogue.Open(CImageCatalogue::DefaultPath(), &m_strProblem) && m_strProblem.isEmpty())
+        m_strProblem = QStringLiteral("The image catalogue cannot be opened.");
     if (!m_strProblem.isEmpty())
         return;
     // A fetch cut short by a kill: its entry is brought in line with the file and

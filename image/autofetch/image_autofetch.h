@@ -26,8 +26,9 @@ class CStationCore;
 class CImageAutoFetch : private CImageFetchObserver {
 public:
     // Reads [Image]; with AutoFetch on, makes the folder ready and opens the
-    // catalogue at strCatalogue. What stands in the way turns fetching off (Problem).
-    explicit CImageAutoFetch(CProfileStore& store, const QString& strCatalogue = CImageCatalogue::DefaultPath());
+    // catalogue (at its default path) unless it is open. What stands in the
+    // way turns fetching off (Problem). The catalogue outlives this.
+    CImageAutoFetch(CProfileStore& store, CImageCatalogue& catalogue);
 
     // AutoFetch is on and nothing stands in the way.
     bool On() const { return m_bOn; }
@@ -54,7 +55,6 @@ public:
     // Downloads that stored blocks, and blocks the PHT went past with none stored, since the start.
     unsigned long long Fetched() const { return m_nFetched; }
     unsigned long long BlocksLost() const { return m_nBlocksLost; }
-    const CImageCatalogue& Catalogue() const { return m_catalogue; }
 
 private:
     // CImageFetchObserver: the fetch under way.
@@ -73,7 +73,7 @@ private:
     void Tell(const std::string& strNews) const;
 
     CAutoFetchSettings m_settings;
-    CImageCatalogue m_catalogue;
+    CImageCatalogue& m_catalogue;
     bool m_bOn = false;
     QString m_strProblem;
     nobrel::image::CAutoFetchPlanner m_planner;

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -252,9 +253,11 @@ bool CImageCatalogue::Setup(QString* pError)
     if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
         return fail(q.lastError());
     if (const QString verdict = q.value(0).toString(); verdict != QStringLiteral("ok")) {
+        // Its first finding, without the "*** in database main ***" heading.
+        const QStringList lines = verdict.split(QLatin1Char('\n'));
         *pError = QStringLiteral("The image catalogue %1 is damaged (%2); images are not catalogued until it is "
                                  "mended or removed.")
-                      .arg(m_strPath, verdict);
+                      .arg(m_strPath, lines.back().trimmed());
         return false;
     }
     return true;

@@ -86,6 +86,8 @@ TEST_F(Window, EachAcceleratorKeyIssuesItsCommand)
         {"Ctrl+G", Qt::Key_G, Qt::ControlModifier, ID_VIEW_GRAPHS},
         {"Ctrl+H", Qt::Key_H, Qt::ControlModifier, ID_VIEW_HEALTH},
         {"Ctrl+K", Qt::Key_K, Qt::ControlModifier, ID_VIEW_PASSES},
+        {"Ctrl+I", Qt::Key_I, Qt::ControlModifier, ID_IMAGE_CATALOGUE},
+        {"Ctrl+B", Qt::Key_B, Qt::ControlModifier, ID_IMAGE_FILL},
         {"F1", Qt::Key_F1, Qt::NoModifier, ID_HELP_GUIDE},
     };
     QWidget* pWindow = Frame()->GetWidget();
@@ -116,6 +118,8 @@ TEST_F(Window, NoTwoAcceleratorsShareAKeyAndTheMenuShowsTheirKeys)
         {ID_VIEW_GRAPHS, {FVIRTKEY | FCONTROL, 'G'}},
         {ID_VIEW_HEALTH, {FVIRTKEY | FCONTROL, 'H'}},
         {ID_VIEW_PASSES, {FVIRTKEY | FCONTROL, 'K'}},
+        {ID_IMAGE_CATALOGUE, {FVIRTKEY | FCONTROL, 'I'}},
+        {ID_IMAGE_FILL, {FVIRTKEY | FCONTROL, 'B'}},
         {ID_HELP_GUIDE, {FVIRTKEY, VK_F1}},
     };
     for (const auto& [nID, key] : shown) {
@@ -161,6 +165,9 @@ TEST_F(Window, MenuToolbarAndStatusBarHoldTheirItemsInOrder)
         {0, "&Image"},
         {32773, "&Request an Image..."},
         {ID_IMAGE_VIEW, "&View Image..."},
+        {0, nullptr},
+        {ID_IMAGE_CATALOGUE, "&Images...\tCtrl+I"},
+        {ID_IMAGE_FILL, "&Fill Missing Blocks...\tCtrl+B"},
         {0, "&View"},
         {59392, "&Toolbar"},
         {59393, "&Status Bar"},

@@ -12,8 +12,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <grp.h>
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +25,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
+
+// Readable failures: the text, not its code units.
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 using namespace nobrel::image;
 using namespace nobrel::test;
@@ -29,6 +40,8 @@ using namespace nobrel::test;
 namespace {
 
 constexpr char kChildFolder[] = "NOBREL_CATALOGUE_CHILD";
+constexpr char kMountedAt[] = "NOBREL_SMALL_FS";
+constexpr uid_t kNobody = 65534;
 
 const QDateTime kFirst = QDateTime::fromString("2027-01-02T10:00:00Z", Qt::ISODate);
 const QDateTime kSecond = kFirst.addSecs(5400);
@@ -256,6 +269,14 @@ TEST(CatalogueTrouble, AFileItCannotUseIsSaidInOneSentenceAndTheCallsAfterDoNoth
              ASSERT_TRUE(db.resize(db.size() / 2));
          },
          damaged.arg("%1", "database disk image is malformed")},
+        {"a page overwritten", "images.sqlite",
+         [](const QString& f) {
+             WriteLongCatalogue(f);
+             QFile db(f + "/images.sqlite");
+             ASSERT_TRUE(db.open(QIODevice::ReadWrite) && db.seek(db.size() - 4096));
+             db.write(QByteArray(4096, 'z'));
+         },
+         damaged.arg("%1", "Page 16: btreeInitPage() returns error code 11")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +293,148 @@ TEST(CatalogueTrouble, AFileItCannotUseIsSaidInOneSentenceAndTheCallsAfterDoNoth
         EXPECT_TRUE(catalogue.Entries().empty());
         catalogue.Reconcile();
     }
+}
+
+namespace {
+
+// Runs the named test of this executable again in a child, with envName=envValue
+// and, when uid is given, as that user; its exit status, or -1.
+int RunChild(const std::string& test, const char* envName, const std::string& envValue, std::optional<uid_t> uid = {})
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string filter = "--gtest_filter=" + test;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0))
+            ::_exit(126);
+        ::setenv(envName, envValue.c_str(), 1);
+        ::execl(self.c_str(), self.c_str(), filter.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The folder's catalogue as a user who may read but not write it (the file,
+// or the folder the journal goes in).
+void ReadOnlyCases(const QString& root)
+{
+    const QString file = root + "/file/images.sqlite", folder = root + "/folder";
+    const QString until = "; images are not catalogued until it can be.";
+    for (const auto& [path, said] :
+         {std::pair{file, "The image catalogue " + file + " is read-only" + until},
+          std::pair{folder + "/images.sqlite", "The folder " + folder + " of the image catalogue is read-only" + until},
+          std::pair{folder + "/new.sqlite", "The folder " + folder + " of the image catalogue is read-only" + until}}) {
+        SCOPED_TRACE(path.toStdString());
+        CImageCatalogue catalogue;
+        QString error;
+        EXPECT_FALSE(catalogue.Open(path, &error));
+        EXPECT_EQ(error, said);
+        EXPECT_FALSE(QFile::exists(folder + "/new.sqlite"));
+    }
+}
+
+void MakeCatalogue(const QString& path)
+{
+    CImageCatalogue c;
+    QString error;
+    ASSERT_TRUE(c.Open(path, &error)) << error.toStdString();
+}
+
+} // namespace
+
+TEST(CatalogueTrouble, AReadOnlyFileOrFolderIsSaidAndNothingIsWritten)
+{
+    if (const char* root = std::getenv(kChildFolder))
+        return ReadOnlyCases(root);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir().mkpath(root + "/file") && QDir().mkpath(root + "/folder"));
+    MakeCatalogue(root + "/file/images.sqlite");
+    MakeCatalogue(root + "/folder/images.sqlite");
+    const auto mode = [](const QString& path, mode_t m) { ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), m), 0); };
+    mode(root, 0755);
+    if (::geteuid() != 0) {
+        mode(root + "/file/images.sqlite", 0444);
+        mode(root + "/folder", 0555);
+        ReadOnlyCases(root);
+        mode(root + "/folder", 0755);
+        return;
+    }
+    // Root writes everything: the cases run as nobody, who owns what it may write.
+    const auto own = [](const QString& path) {
+        ASSERT_EQ(::chown(path.toLocal8Bit().constData(), kNobody, kNobody), 0);
+    };
+    own(root + "/file");
+    own(root + "/folder/images.sqlite");
+    EXPECT_EQ(RunChild("CatalogueTrouble.AReadOnlyFileOrFolderIsSaidAndNothingIsWritten", kChildFolder,
+                       root.toStdString(), kNobody),
+              0)
+        << "the run as nobody failed; its output is above";
+}
+
+namespace {
+
+// Writes until the file system has no room left.
+void FillUp(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+void FullDiscCases(const QString& small)
+{
+    QTemporaryDir images; // the downloads themselves are elsewhere, with room
+    WriteDownload(images.filePath("a.RAW"), 0, {});
+    WriteDownload(images.filePath("b.RAW"), 1, {});
+    const QString full =
+        "The disc holding the image catalogue %1 is full; images are not catalogued until there is room.";
+    const QString path = small + "/images.sqlite";
+    CImageCatalogue catalogue;
+    QString error;
+    ASSERT_TRUE(catalogue.Open(path, &error)) << error.toStdString();
+    ASSERT_TRUE(catalogue.Record(0, images.filePath("a.RAW"), kFirst, &error));
+    FillUp((small + "/filler").toStdString());
+    EXPECT_FALSE(catalogue.Record(1, images.filePath("b.RAW"), kSecond, &error));
+    EXPECT_EQ(error, full.arg(path));
+    EXPECT_EQ(NumbersAndStored(catalogue.Entries()), (std::vector<std::pair<int, int>>{{0, 1452}}));
+
+    CImageCatalogue fresh;
+    EXPECT_FALSE(fresh.Open(small + "/new.sqlite", &error));
+    EXPECT_EQ(error, full.arg(small + "/new.sqlite"));
+
+    ASSERT_TRUE(QFile::remove(small + "/filler"));
+    ASSERT_TRUE(catalogue.Record(1, images.filePath("b.RAW"), kSecond, &error)) << error.toStdString();
+    EXPECT_EQ(catalogue.Entries().size(), 2u);
+}
+
+} // namespace
+
+TEST(CatalogueTrouble, AFullDiscIsSaidAndWhatWasRecordedStays)
+{
+    if (const char* mounted = std::getenv(kMountedAt))
+        return FullDiscCases(mounted);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    char pattern[] = "/tmp/nobrel-small-fs-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::filesystem::path dir(pattern);
+    const int status = RunOnSmallFileSystems({{dir, "256k"}}, "CatalogueTrouble.AFullDiscIsSaidAndWhatWasRecordedStays",
+                                             kMountedAt, dir.string());
+    std::filesystem::remove_all(dir);
+    if (status == kNoNamespace)
+        GTEST_SKIP() << "no private mount namespace can be made here (unshare refused)";
+    if (status == kNoMount)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(status, 0) << "the run on the small file system failed; its output is above";
 }
 
 int main(int argc, char** argv)
