@@ -39,10 +39,9 @@ void CImageAutoFetch::Adopt()
     const std::vector<CCatalogueEntry> entries = m_catalogue.Entries();
     for (const QString& name : names) {
         const QString strFile = QDir(m_settings.m_strFolder).absoluteFilePath(name);
-        const bool bKnown =
-            std::any_of(entries.begin(), entries.end(), [&](const CCatalogueEntry& e) { return e.strFile == strFile; });
-        const nobrel::image::ImageSource source =
-            bKnown ? nobrel::image::ImageSource() : nobrel::image::LoadImageSource(strFile);
+        if (std::any_of(entries.begin(), entries.end(), [&](const CCatalogueEntry& e) { return e.strFile == strFile; }))
+            continue;
+        const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(strFile);
         if (!source.bMapped || !source.info.image)
             continue;
         const QDateTime utc = source.info.utc.isValid() ? source.info.utc : QFileInfo(strFile).lastModified();
@@ -186,9 +185,6 @@ void CImageAutoFetch::LetTheRestRun()
     if (m_onCycle)
         m_onCycle();
 }
-
-// Said once the fetch is over, with what it fetched.
-void CImageAutoFetch::Report(const CString&) {}
 
 void CImageAutoFetch::Tell(const std::string& strNews) const
 {

@@ -57,10 +57,9 @@ public:
     unsigned long long BlocksLost() const { return m_nBlocksLost; }
 
 private:
-    // CImageFetchObserver: the fetch under way.
+    // CImageFetchObserver: the fetch under way. What it reports comes in its outcome too.
     void Progress(int nPassed, int nLost, int nSecondsLeft) override;
     void LetTheRestRun() override;
-    void Report(const CString& strSentence) override;
     nobrel::image::TransferListener* Listener() override { return m_pListener; }
 
     void Adopt();
