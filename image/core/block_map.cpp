@@ -204,7 +204,7 @@ std::optional<BlockMap> ParseBlockMap(const QByteArray& text, QString* pError)
 
 CycleEntry BlockTracker::Record(CycleOutcome outcome, bool bLineQuiet)
 {
-    const CycleEntry entry{m_nCycle++, m_nBlock < kImageBlocks ? m_nBlock : kImageBlocks - 1, outcome};
+    const CycleEntry entry{m_nCycle++, Sending(), outcome};
     if (outcome == CycleOutcome::TimedOut && bLineQuiet)
         return entry;
     if (!Good(outcome) && ++m_nNaks == 1)

@@ -67,6 +67,8 @@ std::optional<BlockMap> ParseBlockMap(const QByteArray& text, QString* pError = 
 class BlockTracker {
 public:
     int Block() const { return m_nBlock; }
+    // The block the next entry names: the last one once the PHT has gone past it.
+    int Sending() const { return m_nBlock < kImageBlocks ? m_nBlock : kImageBlocks - 1; }
     // The entry for the cycle that just ended; moves on to the next cycle.
     CycleEntry Record(CycleOutcome outcome, bool bLineQuiet = false);
     // Blocks the PHT is still to send at least once.

@@ -2,7 +2,7 @@
 // cycles with their check byte and acknowledgement.
 #include "image_fetch.h"
 
-#include "image_source.h"
+#include "image_fetch_file.h"
 #include "image_transfer_record.h"
 #include "live_transfer.h"
 #include "station_core.h"
@@ -11,9 +11,7 @@
 #include "messages.h"
 
 #include <atomic>
-#include <cstdio>
-#include <unistd.h>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -42,19 +40,15 @@ private:
     void DrainAfterRequest();
     bool WaitForQueued(DWORD nMoreThan, long long nSeconds);
     void WaitSeconds(long long nSeconds);
-    bool CanWriteFile();
-    bool MayWriteFile();
+    bool ChooseFile();
     bool Exchange();
     void RunBlockCycles();
-    bool BeginFile();
     void RunCyclesOn(CImageTransferRecord& record);
-    bool Adding() const { return m_held.kind == nobrel::image::HeldDownload::Same; }
     void EndCycles(CImageTransferRecord& record);
     ImageTransferEnd EndAsked() const;
     CycleResult RunCycle(CImageTransferRecord& record);
     void ShowProgress(const CImageTransferRecord& record) const;
     void EndExchangeOnThePht();
-    bool StoreBlock();
     void ReportFileError();
     // A box, or for an unattended fetch the observer's report; the sentence
     // is kept in the outcome either way.
@@ -66,10 +60,8 @@ private:
     CImageFetchObserver& m_observer;
     BYTE m_buffer[IMAGE_BUFFER_SIZE] = {};
     CString m_strFile;
-    nobrel::image::HeldDownload m_held; // what the file held before
-    std::vector<bool> m_present;        // the blocks the file holds
-    int m_nStored = 0;                  // blocks appended by this download
-    int m_nGood = 0;                    // blocks this download received good
+    std::unique_ptr<CImageFetchFile> m_pFile; // once chosen
+    int m_nGood = 0;                          // blocks this download received good
     bool m_bFileFailed = false;
     bool m_bLineLost = false; // the port reported the device gone
     bool m_bInCycles = false;
@@ -146,31 +138,31 @@ void CImageFetch::WaitSeconds(long long nSeconds)
 }
 
 // Checked before the number goes out, so that the PHT is told "no image"
-// rather than left sending blocks that cannot be kept.
-bool CImageFetch::CanWriteFile()
+// rather than left sending blocks that cannot be kept. A file given to the
+// fetch is written only when it is new or holds this image's earlier
+// download; one the user chose has had the dialog's question.
+bool CImageFetch::ChooseFile()
 {
-    if (::access(m_strFile, F_OK) == 0)
-        return ::access(m_strFile, W_OK) == 0;
-    const int nSlash = static_cast<int>(m_strFile.str().rfind('/'));
-    const CString strFolder = nSlash > 0 ? m_strFile.Left(nSlash) : CString(nSlash == 0 ? "/" : ".");
-    return ::access(strFolder, W_OK | X_OK) == 0;
-}
-
-// A file given to the fetch is written only when it is new or holds this
-// image's earlier download; one the user chose has had the dialog's question.
-bool CImageFetch::MayWriteFile()
-{
-    m_held = nobrel::image::ExamineHeldDownload(QString::fromStdString(m_strFile.str()), m_request.nImage);
-    if (m_held.kind != nobrel::image::HeldDownload::Other || m_request.strFile.IsEmpty())
-        return true;
-    const std::string why = m_held.why.toStdString();
-    CString strText, strSentence;
-    strText.Format("%s holds no download of image %d (%s).\nIt was left as it is.", static_cast<LPCSTR>(m_strFile),
-                   m_request.nImage, why.c_str());
-    strSentence.Format("%s holds no download of image %d (%s); it was left as it is.", static_cast<LPCSTR>(m_strFile),
+    if (!m_observer.ChooseFile(m_strFile)) {
+        m_outcome.strWhy = "No file was chosen.";
+        return false;
+    }
+    m_pFile = std::make_unique<CImageFetchFile>(m_strFile, m_request.nImage);
+    if (m_pFile->HoldsOther() && !m_request.strFile.IsEmpty()) {
+        const std::string why = m_pFile->Why().toStdString();
+        CString strText, strSentence;
+        strText.Format("%s holds no download of image %d (%s).\nIt was left as it is.", static_cast<LPCSTR>(m_strFile),
                        m_request.nImage, why.c_str());
-    Tell(strText, "Image File Kept", strSentence);
-    return false;
+        strSentence.Format("%s holds no download of image %d (%s); it was left as it is.",
+                           static_cast<LPCSTR>(m_strFile), m_request.nImage, why.c_str());
+        Tell(strText, "Image File Kept", strSentence);
+        return false;
+    }
+    if (!m_pFile->CanWrite()) {
+        ReportFileError();
+        return false;
+    }
+    return true;
 }
 
 void CImageFetch::Tell(const CString& strText, LPCSTR lpszCaption, const CString& strSentence)
@@ -197,15 +189,6 @@ void CImageFetch::ReportFileError()
     Tell(strText, "Image File Error", strSentence);
 }
 
-bool CImageFetch::StoreBlock()
-{
-    FILE* pFile = std::fopen(m_strFile, "a+b");
-    const bool ok = pFile && std::fwrite(m_buffer, IMAGE_BLOCK_DATA, 1, pFile) == 1;
-    if (pFile && std::fclose(pFile) != 0)
-        return false;
-    return ok;
-}
-
 BOOL CImageFetch::Run()
 {
     m_core.StopReader();
@@ -227,17 +210,7 @@ bool CImageFetch::Exchange()
     Send(IMAGE_REQUEST);
     WaitSeconds(5);
     DrainAfterRequest();
-    if (!m_observer.ChooseFile(m_strFile)) {
-        m_outcome.strWhy = "No file was chosen.";
-        Send(IMAGE_NONE);
-        return false;
-    }
-    if (!MayWriteFile()) {
-        Send(IMAGE_NONE);
-        return false;
-    }
-    if (!CanWriteFile()) {
-        ReportFileError();
+    if (!ChooseFile()) {
         Send(IMAGE_NONE);
         return false;
     }
@@ -267,27 +240,14 @@ bool CImageFetch::Exchange()
 void CImageFetch::RunBlockCycles()
 {
     m_observer.CyclesBegin();
-    if (!BeginFile())
+    if (!m_pFile->Begin())
         ReportFileError();
     {
         CImageTransferRecord record(m_observer.Listener());
-        record.Begin(m_strFile, m_request.nImage, m_observer.CallSign(), Adding() ? m_held.nDownloads + 1 : 1);
+        record.Begin(m_strFile, m_request.nImage, m_observer.CallSign(), m_pFile->Download());
         RunCyclesOn(record);
     }
     m_observer.CyclesEnd();
-}
-
-// Emptied, or cut back to what its map accounts for: a download ended by a
-// kill may have left a block (or part of one) after the map's last line.
-bool CImageFetch::BeginFile()
-{
-    if (Adding()) {
-        m_present = m_held.present;
-        return ::truncate(m_strFile, static_cast<off_t>(m_held.nFileBytes)) == 0;
-    }
-    m_present.assign(IMAGE_BLOCKS, false);
-    FILE* pFile = std::fopen(m_strFile, "wb");
-    return pFile && std::fclose(pFile) == 0;
 }
 
 void CImageFetch::RunCyclesOn(CImageTransferRecord& record)
@@ -325,8 +285,8 @@ void CImageFetch::RunCyclesOn(CImageTransferRecord& record)
 void CImageFetch::EndCycles(CImageTransferRecord& record)
 {
     m_outcome.strFile = m_strFile;
-    m_outcome.nStored = (Adding() ? m_held.nStored : 0) + m_nStored;
-    m_outcome.nDownloads = (Adding() ? m_held.nDelivering : 0) + (m_nStored > 0 ? 1 : 0);
+    m_outcome.nStored = m_pFile->Blocks();
+    m_outcome.nDownloads = m_pFile->Downloads();
     const int nPassed = m_outcome.nEnd == IMAGE_END_WHOLE ? IMAGE_BLOCKS : record.BlocksPassed();
     m_outcome.nLost = nPassed > m_nGood ? nPassed - m_nGood : 0;
     if (m_outcome.nEnd == IMAGE_END_WHOLE)
@@ -390,9 +350,9 @@ CImageFetch::CycleResult CImageFetch::RunCycle(CImageTransferRecord& record)
     for (int i = 0; i < IMAGE_BLOCK_DATA; ++i)
         check ^= m_buffer[i];
     const bool bGood = check == m_buffer[IMAGE_BLOCK_DATA];
-    const auto nBlock = static_cast<std::size_t>(record.Block());
-    const bool bHeld = bGood && m_present[nBlock];
-    if (bGood && !bHeld && !StoreBlock()) {
+    const int nBlock = record.Block();
+    const bool bHeld = bGood && m_pFile->Holds(nBlock);
+    if (bGood && !bHeld && !m_pFile->Store(nBlock, m_buffer)) {
         ReportFileError();
         return CYCLE_FAILED;
     }
@@ -403,11 +363,8 @@ CImageFetch::CycleResult CImageFetch::RunCycle(CImageTransferRecord& record)
         record.Checked(bGood, m_buffer);
     if (bGood) {
         ++m_nGood;
-        if (!bHeld) {
-            ++m_nStored;
-            m_present[nBlock] = true;
+        if (!bHeld)
             m_core.NoteImageBlocks(1); // for the pass's record
-        }
         m_observer.LetTheRestRun();
         m_observer.BlockStored();
     }

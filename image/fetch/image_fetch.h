@@ -64,7 +64,7 @@ public:
     // The block cycles begin and end; progress comes between.
     virtual void CyclesBegin() {}
     virtual void CyclesEnd() {}
-    // A block was stored.
+    // A good block came: stored, or one the file already held.
     virtual void BlockStored() {}
     // Blocks the PHT has gone past, those of them lost, and the seconds left
     // at the line's pace.
@@ -77,7 +77,8 @@ public:
     // the rest of the program runs here (a window's messages, a loop's timers).
     virtual void LetTheRestRun() {}
     // An expected end of an unattended fetch (the PHT silent or refusing, the
-    // line lost, the file refused), as a sentence, in place of a box.
+    // line lost, the file refused or unwritable, a cancel), as a sentence, in
+    // place of a box.
     virtual void Report(const CString& /*strSentence*/) {}
     // The callsign the block map records; empty for none.
     virtual QString CallSign() { return {}; }

@@ -29,10 +29,7 @@ public:
     // A good block the file already held.
     void Held();
     // The block the PHT is taken to send in this cycle.
-    int Block() const
-    {
-        return m_tracker.Block() < nobrel::image::kImageBlocks ? m_tracker.Block() : nobrel::image::kImageBlocks - 1;
-    }
+    int Block() const { return m_tracker.Sending(); }
     // No whole block came in time; bQuiet when nothing at all was queued.
     void TimedOut(bool bQuiet);
     // The cycles end before their count: the map says after which cycle and

@@ -6,14 +6,12 @@
 
 #include "clock.h"
 #include "file_dialog.h"
-#include "image_progress_dlg.h"
 #include "image_request_dlg.h"
 #include "image_transfer.h"
 
 #include "block_map.h"
 #include "image_source.h"
 #include "line_noise.h"
-#include "settings_file.h"
 
 #include "phtsim/image_store.h"
 
@@ -23,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <map>
 
 using namespace std::chrono_literals;
 using namespace nobrel::image;
