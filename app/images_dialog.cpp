@@ -66,11 +66,11 @@ CImagesDialog::CImagesDialog(CImageCatalogue& catalogue, const QString& strProbl
     m_pProblem->setVisible(!strProblem.isEmpty());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->addButton(m_pFill, QDialogButtonBox::ActionRole);
-    if (!bHolesOnly) {
-        buttons->addButton(m_pOpen, QDialogButtonBox::ActionRole);
-        buttons->addButton(m_pFolder, QDialogButtonBox::ActionRole);
-    }
+    for (QPushButton* pButton : {m_pFill, m_pOpen, m_pFolder})
+        buttons->addButton(pButton, QDialogButtonBox::ActionRole);
+    // Only the entries with holes: nothing to open or show, only to fill.
+    m_pOpen->setVisible(!bHolesOnly);
+    m_pFolder->setVisible(!bHolesOnly);
     m_pFill->setDefault(bHolesOnly);
     m_pOpen->setDefault(!bHolesOnly);
     connect(buttons, &QDialogButtonBox::rejected, this, &CImagesDialog::reject);

@@ -40,15 +40,10 @@ void CNobrelDoc::StartReader()
 
 BOOL CNobrelDoc::RetrieveImage(int nImage, ImageTransferOutcome* pOutcome)
 {
-    return Retrieve(nImage, CString(), pOutcome);
+    return RetrieveImageInto(nImage, CString(), pOutcome); // no file yet: the transfer asks for one
 }
 
 BOOL CNobrelDoc::RetrieveImageInto(int nImage, const CString& strFile, ImageTransferOutcome* pOutcome)
-{
-    return Retrieve(nImage, strFile, pOutcome);
-}
-
-BOOL CNobrelDoc::Retrieve(int nImage, const CString& strFile, ImageTransferOutcome* pOutcome)
 {
     ImageTransferOutcome outcome;
     // The window that shows the document must not close under the transfer.

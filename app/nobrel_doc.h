@@ -66,7 +66,6 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
-    BOOL Retrieve(int nImage, const CString& strFile, ImageTransferOutcome* pOutcome);
     // Shown in a box "Image Catalogue" the first time only.
     void CatalogueTrouble(const QString& strProblem);
 

@@ -364,7 +364,7 @@ bool CImageCatalogue::Reconcile(QString* pError)
                 }
                 const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(entry.strFile);
                 if (!source.bLoaded || StoredBlocks(source) == entry.nStored)
-                    continue; // unreadable for now: the entry stays as it was
+                    continue; // unchanged, or unreadable for now: the entry stays as it was
                 update.bindValue(0, StoredBlocks(source));
                 update.bindValue(1, entry.strFile);
                 if (!update.exec()) {

@@ -57,7 +57,11 @@ void WriteDownload(const QString& path, int nImage, const std::set<int>& lost)
     BlockTracker tracker;
     for (int b = 0; b < kImageBlocks; ++b) {
         const bool bLost = lost.count(b) > 0;
-        map += FormatMapLine(tracker.Record(bLost ? CycleOutcome::TimedOut : CycleOutcome::Stored));
+        if (bLost) // failed twice: the PHT goes on to the next block
+            for (int i = 0; i < 2; ++i)
+                map += FormatMapLine(tracker.Record(CycleOutcome::BadCheck));
+        else
+            map += FormatMapLine(tracker.Record(CycleOutcome::Stored));
         if (!bLost)
             file += QByteArray(kBlockBytes, static_cast<char>(b % 251));
     }
