@@ -17,24 +17,32 @@ using namespace nobrel::test;
 
 namespace {
 
-// Telemetry that says one image is on board, for about `seconds`.
+// Telemetry that says three images are on board, for about `seconds`.
 phtsim::Script Telemetry(int seconds)
 {
     phtsim::Script script;
     for (int i = 0; i < seconds * 4; ++i)
-        script.Send(i % 2 ? phtsim::MainVoltageFrame(7400 + i) : phtsim::ImagesAvailableFrame(1))
+        script.Send(i % 2 ? phtsim::MainVoltageFrame(7400 + i) : phtsim::ImagesAvailableFrame(3))
             .Pause(std::chrono::milliseconds(250));
     return script;
 }
 
-bool RequestSent()
+// The station answers blocks with 0x00 and 0x20 only: every 'D' is a request.
+long Requests()
 {
     const phtsim::Bytes received = Pht().Received();
-    return std::find(received.begin(), received.end(), 'D') != received.end();
+    return std::count(received.begin(), received.end(), 'D');
+}
+
+bool RequestSent()
+{
+    return Requests() > 0;
 }
 
 } // namespace
 
+// Telemetry claims three images where the PHT holds one: image 0 is fetched,
+// image 1 refused, and image 2 not asked for in that pass.
 TEST_F(AppTest, TheWindowFetchesAnImageByItselfOnceNoDialogIsOpenAndSaysSoInTheStatusBar)
 {
     Pht().SetImages(phtsim::ImageStore::Generated(1));
@@ -92,4 +100,15 @@ TEST_F(AppTest, TheWindowFetchesAnImageByItselfOnceNoDialogIsOpenAndSaysSoInTheS
     ASSERT_TRUE(catalogue.Open(CImageCatalogue::DefaultPath(), &why)) << why.toStdString();
     ASSERT_TRUE(catalogue.HoldsWhole(0));
     EXPECT_TRUE(QFile::exists(catalogue.Entries()[0].strFile + ".png"));
+
+    // 10 s of telemetry later (the request ended what phtsim played), image 1; then nothing more in this pass.
+    Pht().Play(Telemetry(40));
+    ASSERT_TRUE(PumpUntil(
+        [] { return Frame()->m_wndStatusBar.GetPaneText(0) == "image 1 was not fetched. The PHT refused image 1."; },
+        std::chrono::seconds(30)))
+        << Frame()->m_wndStatusBar.GetPaneText(0).str();
+    Pht().Play(Telemetry(20));
+    PumpFor(std::chrono::seconds(13));
+    EXPECT_EQ(Requests(), 2);
+    EXPECT_EQ(catalogue.Entries().size(), 1u);
 }
