@@ -109,7 +109,9 @@ void CStationDaemon::Tick()
     // a silent satellite does not, as the reader comes round every second.
     if (m_pCore->Link().TurnedWithin(std::chrono::seconds(10)))
         m_notify.Alive();
-    m_pAutoFetch->Tick(*m_pCore, m_hWnd, false);
+    // Not from this timer's own slot: a timer does not fire again while its slot
+    // runs, and this tick must go on during the fetch.
+    QTimer::singleShot(0, &m_tick, [this] { m_pAutoFetch->Tick(*m_pCore, m_hWnd, false); });
 }
 
 void CStationDaemon::WriteMetrics()

@@ -4,6 +4,7 @@
 // agree with the file and the next run fills the holes; and a folder or a
 // catalogue that cannot be used, which turns fetching off while the station
 // logs on.
+#include "notify_socket.h"
 #include "station_process.h"
 
 #include "image_catalogue.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -231,9 +233,10 @@ TEST(AutoFetch, AFolderOrCatalogueThatCannotBeUsedTurnsFetchingOffAndTheStationL
     }
 }
 
-// SIGTERM in the middle of a fetch at the line's real pace ends it at the next
-// block: the station closes cleanly at once, and the catalogue, the file and
-// its map agree on what came.
+// During a fetch at the line's real pace the service manager still hears the
+// watchdog and the status, which names the block; SIGTERM ends the fetch at
+// the next block: the station closes cleanly at once, and the catalogue, the
+// file and its map agree on what came.
 TEST(AutoFetch, SigtermMidFetchEndsItAtTheNextBlockWithCatalogueMapAndFileAgreeing)
 {
     StationHome home;
@@ -242,11 +245,21 @@ TEST(AutoFetch, SigtermMidFetchEndsItAtTheNextBlockWithCatalogueMapAndFileAgreei
     pht.StartPhtsim({"--link", QString::fromStdString(link), "--line-rate"});
     ASSERT_TRUE(e2e::WaitFor([&] { return std::filesystem::exists(link); })) << pht.Err();
     home.WriteSettings(link, "N0CALL", ImageSettings(home.Path("images")));
+    e2e::NotifySocket notify(home.Path("notify"));
     Program station;
-    station.StartNobrel(home, {"--headless", "--status-interval", "1"});
+    station.StartNobrel(home, {"--headless", "--status-interval", "1"},
+                        {QString::fromStdString("NOTIFY_SOCKET=" + home.Path("notify")), "WATCHDOG_USEC=30000000"});
     const std::regex progress(R"(, fetching image 0: block [1-9]\d\d of 1452\n)");
     ASSERT_TRUE(station.WaitForOut([&](const std::string& out) { return std::regex_search(out, progress); }, 60s))
         << station.Out() << station.Err();
+    const auto fetching = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(6s);
+    EXPECT_GE(notify.Count("WATCHDOG=1", fetching), 4u);
+    std::size_t nFetchStatus = 0;
+    for (const auto& [when, text] : notify.Messages())
+        nFetchStatus += when >= fetching && text.starts_with("STATUS=") &&
+                        std::regex_search(text, std::regex(R"(, fetching image 0: block \d+ of 1452$)"));
+    EXPECT_GE(nFetchStatus, 4u);
     station.Signal(SIGTERM);
     ASSERT_TRUE(station.WaitForExit(5s)) << station.Out();
     EXPECT_EQ(station.ExitCode(), 0) << station.Err();
