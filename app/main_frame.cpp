@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include "autofetch_window.h"
 #include "command_line.h"
 #include "health_panel.h"
 #include "help_window.h"
@@ -87,8 +88,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
                                                           &m_pStationView->GetDocument()->Core().History());
     m_pImageViewer = std::make_unique<CImageViewerHost>();
     m_pImageDoc = m_pStationView ? m_pStationView->GetDocument() : nullptr;
-    if (m_pImageDoc)
+    if (m_pImageDoc) {
         m_pImageDoc->m_pImageListener = m_pImageViewer.get();
+        m_pAutoFetch = std::make_unique<CAutoFetchWindow>(*this, *m_pImageDoc);
+    }
     if (m_pImageDoc && m_pHistoryPanes) {
         m_pSkyDoc = m_pImageDoc;
         m_pSkyDoc->Core().Sky().SetOnChanged([this] { HandSky(); });
@@ -139,10 +142,14 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         CFrameWnd::OnTimer(nIDEvent);
         return;
     }
+    if (m_pAutoFetch && m_pAutoFetch->Running())
+        return; // a fetch has the port: no reconnect from here
     if (m_pStationView)
         m_pStationView->GetDocument()->KeepLineUp();
     theApp.m_sharing.FollowCallsign();
     ShowLink();
+    if (m_pAutoFetch)
+        m_pAutoFetch->Tick();
 }
 
 void CMainFrame::ShowLink()

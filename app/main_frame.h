@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CAutoFetchWindow;
 struct CCatalogueEntry;
 class CHistoryPanes;
 class CImageViewerHost;
@@ -49,6 +50,7 @@ public:
     // The image viewer, told of the station document's transfers.
     std::unique_ptr<CImageViewerHost> m_pImageViewer;
     std::unique_ptr<nobrel::app::HelpWindow> m_pHelp; // the user's guide, once opened
+    std::unique_ptr<CAutoFetchWindow> m_pAutoFetch;   // images fetched by themselves, from the timer
 
 private:
     // The line's pane (and the Health panel's Link section) from the document.

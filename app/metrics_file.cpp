@@ -85,14 +85,22 @@ void SharingFigures(CMetrics& m, const CStationSharing& sharing)
     m.Gauge("nobrel_shared_not_queued", "Frames heard that could not be queued (a full disk).", status.notQueued);
 }
 
+void ImageFigureLines(CMetrics& m, const ImageFigures& images)
+{
+    m.Counter("nobrel_images_fetched_total", "Image downloads that stored blocks.", images.nFetched);
+    m.Counter("nobrel_image_blocks_lost_total", "Image blocks the PHT went past with none stored.", images.nBlocksLost);
+}
+
 } // namespace
 
-std::string MetricsText(const CStationCore& core, const CStationSharing& sharing, std::time_t now)
+std::string MetricsText(const CStationCore& core, const CStationSharing& sharing, const ImageFigures& images,
+                        std::time_t now)
 {
     CMetrics m;
     LinkFigures(m, core, now);
     SkyFigures(m, core, now);
     SharingFigures(m, sharing);
+    ImageFigureLines(m, images);
     return m.Text();
 }
 

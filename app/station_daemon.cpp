@@ -1,5 +1,6 @@
 #include "station_daemon.h"
 
+#include "image_fetch.h"
 #include "line_capture.h"
 #include "log_file.h"
 #include "metrics_file.h"
@@ -26,7 +27,8 @@ CStationDaemon::~CStationDaemon()
 int CStationDaemon::Run()
 {
     // Before anything opens: a signal that comes during the start ends the station cleanly too.
-    nobrel::app::WatchStopSignals(nullptr, [this] {
+    // The handler ends a fetch under way at its next cycle boundary.
+    nobrel::app::WatchStopSignals(&RequestImageTransferStop, [this] {
         m_notify.Stopping();
         // The last word before the station closes.
         PrintStatus();
@@ -57,6 +59,7 @@ void CStationDaemon::Start()
     m_pCore->SetLogFile(m_options.m_strLogFile.IsEmpty() ? CString("Default.tlm") : m_options.m_strLogFile);
     m_pCore->StartReader(m_hWnd);
     TellReadyWhenServing();
+    StartAutoFetch();
     if (!strSharingProblem.isEmpty()) {
         const QByteArray text = (QStringLiteral("Frames are not shared: ") + strSharingProblem).toUtf8();
         MessageBoxA(nullptr, text.constData(), "Sharing", MB_OK | MB_ICONEXCLAMATION);
@@ -74,26 +77,48 @@ void CStationDaemon::Start()
     }
 }
 
+void CStationDaemon::StartAutoFetch()
+{
+    m_pAutoFetch = std::make_unique<CImageAutoFetch>(m_store, m_catalogue);
+    if (!m_pAutoFetch->Problem().isEmpty()) {
+        const QByteArray text = (m_pAutoFetch->Problem() + QStringLiteral(" Images are not fetched.")).toUtf8();
+        MessageBoxA(nullptr, text.constData(), "Image Fetching", MB_OK | MB_ICONEXCLAMATION);
+    }
+    m_pAutoFetch->SetOnCycle([] { QCoreApplication::processEvents(); });
+    m_pAutoFetch->SetOnNews([](const std::string& strNews) {
+        std::printf("nobrel: %s\n", strNews.c_str());
+        std::fflush(stdout);
+    });
+}
+
 void CStationDaemon::Tick()
 {
-    if (m_pCore->HasNewTelemetry() == 1) {
-        m_pCore->ClearNewTelemetry();
-        m_pCore->AppendTelemetryLog(m_strCallSign, m_nUtcOffset);
+    // While a fetch has the port (this tick runs from its cycles): no log
+    // line, no reconnect and no second fetch; the status and the watchdog go on.
+    if (!m_pAutoFetch->Running()) {
+        if (m_pCore->HasNewTelemetry() == 1) {
+            m_pCore->ClearNewTelemetry();
+            m_pCore->AppendTelemetryLog(m_strCallSign, m_nUtcOffset);
+        }
+        m_pCore->KeepLineUp(m_hWnd);
+        m_sharing.FollowCallsign();
+        TellReadyWhenServing();
     }
-    m_pCore->KeepLineUp(m_hWnd);
-    m_sharing.FollowCallsign();
-    TellReadyWhenServing();
-    m_notify.Status(nobrel::app::StatusLine(nobrel::app::StatusFields(m_pCore.get(), m_sharing)));
+    m_notify.Status(nobrel::app::StatusLine(StatusFields()));
     // A reader stuck (or a thread of this one stuck) gets the service restarted;
     // a silent satellite does not, as the reader comes round every second.
     if (m_pCore->Link().TurnedWithin(std::chrono::seconds(10)))
         m_notify.Alive();
+    // Not from this timer's own slot: a timer does not fire again while its slot
+    // runs, and this tick must go on during the fetch.
+    QTimer::singleShot(0, &m_tick, [this] { m_pAutoFetch->Tick(*m_pCore, m_hWnd, false); });
 }
 
 void CStationDaemon::WriteMetrics()
 {
     std::string strWhy;
-    const std::string text = nobrel::app::MetricsText(*m_pCore, m_sharing, CTime::GetCurrentTime().GetTime());
+    const nobrel::app::ImageFigures images{m_pAutoFetch->Fetched(), m_pAutoFetch->BlocksLost()};
+    const std::string text = nobrel::app::MetricsText(*m_pCore, m_sharing, images, CTime::GetCurrentTime().GetTime());
     if (nobrel::app::WriteMetricsFile(m_strMetricsFile, text, &strWhy)) {
         m_bMetricsFailing = false;
         return;
@@ -120,9 +145,17 @@ LRESULT CStationDaemon::OnPostedMessage(UINT message, WPARAM, LPARAM)
     return 0;
 }
 
+std::vector<std::string> CStationDaemon::StatusFields() const
+{
+    std::vector<std::string> fields = nobrel::app::StatusFields(m_pCore.get(), m_sharing);
+    if (m_pAutoFetch && m_pAutoFetch->Running())
+        fields.push_back(m_pAutoFetch->StatusText());
+    return fields;
+}
+
 void CStationDaemon::PrintStatus() const
 {
-    const std::string line = nobrel::app::StatusLine(nobrel::app::StatusFields(m_pCore.get(), m_sharing));
+    const std::string line = nobrel::app::StatusLine(StatusFields());
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     // Standard output is a pipe under a service manager: each line goes out at once.
@@ -138,6 +171,7 @@ void CStationDaemon::Stop()
     m_metrics.stop();
     if (m_pCore && !m_strMetricsFile.IsEmpty())
         WriteMetrics(); // the figures as the station ends
+    m_pAutoFetch.reset();
     if (m_pCore) {
         m_pCore->Close();
         m_pCore.reset();

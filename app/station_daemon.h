@@ -4,10 +4,14 @@
 // callsign followed, as the window's timers do; frames are shared and the
 // line captured as the options and settings say. Message boxes go to
 // standard error as "caption: text"; a status line goes to standard output
-// every so often and once more when SIGINT or SIGTERM ends it.
+// every so often and once more when SIGINT or SIGTERM ends it. With
+// [Image] AutoFetch=1 the tick fetches images too: the fetch runs the event
+// loop once a cycle, so that the tick (with nothing but the status and the
+// watchdog while the fetch has the port), the status line and the signals go on.
 #pragma once
 
 #include "command_line.h"
+#include "image_autofetch.h"
 #include "messages.h"
 #include "service_notify.h"
 #include "station_core.h"
@@ -34,7 +38,11 @@ private:
     void Start();
     // The view's and the main window's once-a-second work.
     void Tick();
+    // The status line's fields, with the fetch under way.
+    std::vector<std::string> StatusFields() const;
     void PrintStatus() const;
+    // Fetching images by itself, as [Image] AutoFetch says; what stands in the way is said once.
+    void StartAutoFetch();
     // Tells the service manager that the station serves once the log can be
     // written and the port is open or being brought back.
     void TellReadyWhenServing();
@@ -46,6 +54,8 @@ private:
     const CNobrelCommandLineInfo& m_options;
     CStationSharing m_sharing;
     std::unique_ptr<CStationCore> m_pCore;
+    CImageCatalogue m_catalogue;
+    std::unique_ptr<CImageAutoFetch> m_pAutoFetch;
     HWND m_hWnd = nullptr;
     CString m_strCallSign;
     int m_nUtcOffset = 0;

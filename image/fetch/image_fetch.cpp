@@ -225,6 +225,7 @@ bool CImageFetch::Exchange()
     if (m_buffer[0] == IMAGE_NONE) {
         CString strSentence;
         strSentence.Format("The PHT refused image %d.", m_request.nImage);
+        m_outcome.bRefused = true;
         Tell("PHT said no to transfer.", "Bad Image", strSentence);
         return false;
     }

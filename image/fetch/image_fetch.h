@@ -50,6 +50,7 @@ struct ImageTransferOutcome {
     int nDownloads = 0;
     // Why no cycle ran, or how they ended, as a sentence; empty when whole.
     CString strWhy;
+    bool bRefused = false; // the PHT answered the request with the no-image byte
 };
 
 // What the fetch asks of whoever runs it. Every call comes on the fetching

@@ -1,0 +1,43 @@
+#include "autofetch_window.h"
+
+#include "nobrel_doc.h"
+
+#include "app.h"
+#include "docview.h"
+
+#include <QApplication>
+
+CAutoFetchWindow::CAutoFetchWindow(CFrameWnd& frame, CNobrelDoc& doc)
+    : m_frame(frame), m_doc(doc), m_fetch(AfxGetApp()->GetProfileStore(), doc.Catalogue())
+{
+    if (!m_fetch.Problem().isEmpty()) {
+        const QByteArray text = (m_fetch.Problem() + QStringLiteral("\nImages are not fetched.")).toUtf8();
+        MessageBoxA(nullptr, text.constData(), "Image Fetching", MB_OK | MB_ICONEXCLAMATION);
+    }
+    m_fetch.SetOnCycle([this] {
+        Show(m_fetch.StatusText());
+        QCoreApplication::processEvents();
+    });
+    m_fetch.SetOnNews([this](const std::string& strNews) { Show(strNews); });
+    // The window must not close under the fetch, nor start a command on the port.
+    m_fetch.SetOnRunning([this](bool bRunning) {
+        if (bRunning)
+            m_bWasEnabled = m_frame.IsWindowEnabled();
+        m_doc.m_bImageTransfer = bRunning ? 1 : 0;
+        m_frame.EnableWindow(bRunning ? FALSE : m_bWasEnabled);
+    });
+}
+
+void CAutoFetchWindow::Tick()
+{
+    if (m_fetch.Running() || !m_fetch.On())
+        return;
+    const bool bDialog = QApplication::activeModalWidget() != nullptr || m_doc.m_bImageTransfer == 1;
+    m_fetch.SetListener(m_doc.m_pImageListener); // an open viewer shows the image as it comes
+    m_fetch.Tick(m_doc.Core(), StationWindow(), bDialog);
+}
+
+void CAutoFetchWindow::Show(const std::string& strText)
+{
+    m_frame.SetMessageText(strText.c_str());
+}
