@@ -19,13 +19,31 @@ CAutoFetchWindow::CAutoFetchWindow(CFrameWnd& frame, CNobrelDoc& doc)
         QCoreApplication::processEvents();
     });
     m_fetch.SetOnNews([this](const std::string& strNews) { Show(strNews); });
-    // The window must not close under the fetch, nor start a command on the port.
-    m_fetch.SetOnRunning([this](bool bRunning) {
-        if (bRunning)
-            m_bWasEnabled = m_frame.IsWindowEnabled();
-        m_doc.m_bImageTransfer = bRunning ? 1 : 0;
-        m_frame.EnableWindow(bRunning ? FALSE : m_bWasEnabled);
+    m_fetch.SetOnRunning([this](bool bRunning) { Running(bRunning); });
+    m_fetch.SetOnProgress([this](int nPassed, int nLost, int nSecondsLeft) {
+        if (!m_pProgress)
+            return;
+        m_pProgress->m_progressBar.SetPos(nPassed);
+        m_pProgress->ShowPercent(nPassed);
+        m_pProgress->ShowBlocks(nPassed, nLost, nSecondsLeft);
     });
+    m_fetch.SetCancelCheck([this] { return m_pProgress && m_pProgress->IsCancelRequested(); });
+}
+
+// The window must not close under the fetch, nor start a command on the port.
+void CAutoFetchWindow::Running(bool bRunning)
+{
+    if (bRunning)
+        m_bWasEnabled = m_frame.IsWindowEnabled();
+    m_doc.m_bImageTransfer = bRunning ? 1 : 0;
+    m_frame.EnableWindow(bRunning ? FALSE : m_bWasEnabled);
+    if (!bRunning) {
+        m_pProgress.reset();
+        return;
+    }
+    m_pProgress = std::make_unique<CImageProgressDlg>(IDS_IMAGE_AUTOFETCH);
+    if (!m_pProgress->CreateModeless(&m_frame))
+        m_pProgress.reset();
 }
 
 void CAutoFetchWindow::Tick()

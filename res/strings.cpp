@@ -11,6 +11,7 @@ using nobrel::platform::StringEntry;
 
 const StringEntry kStrings[] = {
     {IDS_IMAGE_PROGRESS, "Image Progress"},
+    {IDS_IMAGE_AUTOFETCH, "Fetching an Image by Itself"},
     {IDR_MAINFRAME, "Nobrel\n\nNobrel\n\n\nNobrel.Document\nNobrel Document"},
     {ID_EDIT_COMMUNICATIONS, "Change Communications Properties"},
     {IDS_REQUEST_IMAGE, "Request an Image"},

@@ -7,7 +7,8 @@ namespace nobrel::image {
 std::optional<int> CAutoFetchPlanner::Decide(const CFetchScene& scene)
 {
     FollowPass(scene.dPassKey);
-    if (!scene.bAutoFetch || !scene.bLineOpen || scene.bFetchRunning || scene.bUserDialogOpen || !HasTime(scene))
+    if (m_bHeld || !scene.bAutoFetch || !scene.bLineOpen || scene.bFetchRunning || scene.bUserDialogOpen ||
+        !HasTime(scene))
         return std::nullopt;
     const int nEnd = std::min({scene.nImagesOnBoard, m_nRefusedFrom, kMaxImageNumber + 1});
     for (int n = 0; n < nEnd; ++n) {
@@ -38,6 +39,7 @@ void CAutoFetchPlanner::FollowPass(double dPassKey)
     m_dPassKey = dPassKey;
     m_tries.clear();
     m_nRefusedFrom = kMaxImageNumber + 1;
+    m_bHeld = false;
 }
 
 void CHeardRun::Tick(std::time_t timeLastFrame, std::time_t now)

@@ -8,7 +8,8 @@
 // kHeardSeconds without a gap), no fetch runs and no dialog of the user's is
 // open. Then the lowest-numbered image that is missing or has holes is
 // fetched, unless it has been tried kTriesPerPass times this pass: then the
-// next one. An image the PHT refused is not on board: neither it nor any
+// next one. Once the user has stopped a fetch, nothing more is fetched
+// that pass. An image the PHT refused is not on board: neither it nor any
 // above it is asked for again this pass (a frame that claims too many
 // images costs one refusal, not one for each).
 #pragma once
@@ -54,6 +55,8 @@ public:
     std::optional<int> Decide(const CFetchScene& scene);
     // The PHT said no to the image just tried.
     void Refused(int nImage);
+    // The user stopped the fetch: no other this pass.
+    void Hold() { m_bHeld = true; }
 
 private:
     bool HasTime(const CFetchScene& scene) const;
@@ -62,6 +65,7 @@ private:
     std::optional<double> m_dPassKey;
     std::map<int, int> m_tries; // this pass, by image
     int m_nRefusedFrom = kMaxImageNumber + 1;
+    bool m_bHeld = false;
 };
 
 // Without the sky: how long telemetry has come without a gap, and which

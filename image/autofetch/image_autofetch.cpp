@@ -107,6 +107,7 @@ void CImageAutoFetch::Fetch(CStationCore& core, HWND hReaderTarget, int nImage, 
     m_bRunning = true;
     m_nImage = nImage;
     m_nBlock = 0;
+    m_bCancelled = false;
     if (m_onRunning)
         m_onRunning(true);
     Tell("fetching image " + std::to_string(nImage) + " into " + strFile.toStdString());
@@ -128,6 +129,8 @@ void CImageAutoFetch::Finish(int nImage, const QString& strFile, const ImageTran
         Tell(strImage + " was not fetched. " + outcome.strWhy.str());
         return;
     }
+    if (m_bCancelled)
+        m_planner.Hold();
     if (outcome.nStored > 0)
         ++m_nFetched;
     m_nBlocksLost += static_cast<unsigned long long>(outcome.nLost);
@@ -146,6 +149,8 @@ void CImageAutoFetch::Finish(int nImage, const QString& strFile, const ImageTran
                           " of " + std::to_string(nobrel::image::kImageBlocks) + " blocks";
     if (outcome.nEnd != IMAGE_END_WHOLE)
         strNews += ". " + outcome.strWhy.str();
+    if (m_bCancelled)
+        strNews += " No other image is fetched in this pass.";
     Tell(strNews);
     WritePng(strFile);
 }
@@ -175,9 +180,18 @@ std::string CImageAutoFetch::StatusText() const
            std::to_string(nobrel::image::kImageBlocks);
 }
 
-void CImageAutoFetch::Progress(int nPassed, int, int)
+void CImageAutoFetch::Progress(int nPassed, int nLost, int nSecondsLeft)
 {
     m_nBlock = nPassed;
+    if (m_onProgress)
+        m_onProgress(nPassed, nLost, nSecondsLeft);
+}
+
+bool CImageAutoFetch::CancelRequested()
+{
+    if (!m_bCancelled && m_cancelled)
+        m_bCancelled = m_cancelled();
+    return m_bCancelled;
 }
 
 void CImageAutoFetch::LetTheRestRun()

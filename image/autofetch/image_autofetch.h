@@ -42,6 +42,10 @@ public:
     void SetOnNews(std::function<void(const std::string&)> onNews) { m_onNews = std::move(onNews); }
     // Called with true just before a fetch begins and with false once it is over.
     void SetOnRunning(std::function<void(bool)> onRunning) { m_onRunning = std::move(onRunning); }
+    // Told of the blocks the PHT has gone past, those lost and the seconds left, once a cycle.
+    void SetOnProgress(std::function<void(int, int, int)> onProgress) { m_onProgress = std::move(onProgress); }
+    // Asked once a cycle whether the user stopped the fetch; then nothing more is fetched this pass.
+    void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
     // Told of every cycle of a fetch (a live view); may be null.
     void SetListener(nobrel::image::TransferListener* pListener) { m_pListener = pListener; }
 
@@ -60,6 +64,7 @@ private:
     // CImageFetchObserver: the fetch under way. What it reports comes in its outcome too.
     void Progress(int nPassed, int nLost, int nSecondsLeft) override;
     void LetTheRestRun() override;
+    bool CancelRequested() override;
     nobrel::image::TransferListener* Listener() override { return m_pListener; }
 
     void Adopt();
@@ -80,6 +85,9 @@ private:
     std::function<void()> m_onCycle;
     std::function<void(const std::string&)> m_onNews;
     std::function<void(bool)> m_onRunning;
+    std::function<void(int, int, int)> m_onProgress;
+    std::function<bool()> m_cancelled;
+    bool m_bCancelled = false; // by the user, in the fetch under way
     nobrel::image::TransferListener* m_pListener = nullptr;
     bool m_bRunning = false;
     int m_nImage = 0;

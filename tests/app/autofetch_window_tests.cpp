@@ -1,19 +1,25 @@
 // The window fetching an image by itself: not while a dialog of the user's
 // is open; then, with the main window taking no input, the status bar names
-// the block under way, and afterwards what was fetched.
+// the block under way, and afterwards what was fetched; the progress
+// dialog's Cancel ends it, and fetching for the pass.
 #include "app_fixture.h"
 
+#include "autofetch_decision.h"
 #include "image_catalogue.h"
+#include "image_source.h"
 
 #include "phtsim/image_store.h"
 #include "phtsim/script.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QWidget>
 
 #include <regex>
 
 using namespace nobrel::test;
+using nobrel::image::kPassGapSeconds;
 
 namespace {
 
@@ -111,4 +117,52 @@ TEST_F(AppTest, TheWindowFetchesAnImageByItselfOnceNoDialogIsOpenAndSaysSoInTheS
     PumpFor(std::chrono::seconds(13));
     EXPECT_EQ(Requests(), 2);
     EXPECT_EQ(catalogue.Entries().size(), 1u);
+}
+
+// The user's Cancel in the fetch's progress dialog ends it at the next cycle,
+// with file and map agreeing and the reader back, and nothing more is
+// fetched in that pass although telemetry goes on.
+TEST_F(AppTest, CancelInTheFetchsProgressDialogEndsItAndFetchingForThePass)
+{
+    Pht().StopPlay();
+    PumpFor(std::chrono::seconds(kPassGapSeconds + 2)); // a silence ends the earlier test's pass
+    Pht().SetImages(phtsim::ImageStore::Generated(2));
+    Pht().ClearReceived();
+    Pht().Play(Telemetry(40));
+
+    bool bCancelled = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            auto* pDlg = dynamic_cast<CDialog*>(CWnd::FromWidget(pWidget));
+            if (!bCancelled && pDlg && pWidget->isVisible() &&
+                pWidget->windowTitle() == "Fetching an Image by Itself") {
+                nobrel::platform::ClickButton(*pDlg, IDCANCEL);
+                bCancelled = true;
+            }
+        }
+    });
+    press.start(0);
+    const std::regex ended(R"(fetched image 1 into (.*): (\d+) of 1452 blocks\. The transfer was cancelled.* )"
+                           R"(No other image is fetched in this pass\.)");
+    std::smatch m;
+    std::string said;
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::regex_match(said = Frame()->m_wndStatusBar.GetPaneText(0).str(), m, ended); },
+                  std::chrono::seconds(40)))
+        << said;
+    press.stop();
+    EXPECT_TRUE(bCancelled);
+    const int nStored = std::stoi(m[2]);
+    EXPECT_LT(nStored, 1452);
+    const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(QString::fromStdString(m[1]));
+    EXPECT_TRUE(source.bMapped && source.note.isEmpty()) << source.note.toStdString();
+    EXPECT_EQ(source.nStored, nStored);
+    EXPECT_TRUE(Frame()->IsWindowEnabled());
+    EXPECT_TRUE(PumpUntil([] { return Inside(*Doc()).m_bReaderRun == 1; }));
+
+    const long nRequests = Requests();
+    Pht().Play(Telemetry(20));
+    PumpFor(std::chrono::seconds(13));
+    EXPECT_EQ(Requests(), nRequests);
 }

@@ -264,6 +264,17 @@ TEST(AutoFetchDecision, ARefusedImageEndsTheAskingAtItsNumberForThePass)
     EXPECT_EQ(planner.Decide(scene), 2);
 }
 
+TEST(AutoFetchDecision, AFetchTheUserStoppedEndsFetchingForThePass)
+{
+    CAutoFetchPlanner planner;
+    CFetchScene scene = Open(200, {});
+    EXPECT_EQ(planner.Decide(scene), 0);
+    planner.Hold();
+    EXPECT_EQ(planner.Decide(scene), std::nullopt);
+    scene.dPassKey += 5700;
+    EXPECT_EQ(planner.Decide(scene), 0);
+}
+
 TEST(AutoFetchDecision, TelemetryHeardWithoutAGapAndThePassItBelongsTo)
 {
     CHeardRun run;
