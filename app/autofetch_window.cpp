@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <regex>
+
 CAutoFetchWindow::CAutoFetchWindow(CFrameWnd& frame, CNobrelDoc& doc)
     : m_frame(frame), m_doc(doc), m_fetch(AfxGetApp()->GetProfileStore(), doc.Catalogue())
 {
@@ -55,7 +57,9 @@ void CAutoFetchWindow::Tick()
     m_fetch.Tick(m_doc.Core(), StationWindow(), bDialog);
 }
 
+// The image file by its name: the pane is narrower than its folder.
 void CAutoFetchWindow::Show(const std::string& strText)
 {
-    m_frame.SetMessageText(strText.c_str());
+    static const std::regex folder(R"(/\S*/(?=[^/\s]+\.RAW))");
+    m_frame.SetMessageText(std::regex_replace(strText, folder, "").c_str());
 }

@@ -77,12 +77,13 @@ TEST_F(AppTest, TheWindowFetchesAnImageByItselfOnceNoDialogIsOpenAndSaysSoInTheS
             bEnabledDuringFetch = true;
     });
     watch.start(0);
-    const std::string folder = TempPath("images");
+    const int nWidth = Frame()->GetWidget()->width();
     ASSERT_TRUE(
-        PumpUntil([&] { return !said.empty() && said.back().rfind("fetched image 0 into " + folder + "/", 0) == 0; },
+        PumpUntil([&] { return !said.empty() && said.back().rfind("fetched image 0 into TAVRIK-1_img0_", 0) == 0; },
                   std::chrono::seconds(40)))
         << (said.empty() ? "" : said.back());
     watch.stop();
+    EXPECT_EQ(Frame()->GetWidget()->width(), nWidth); // a long message is cut, not the window widened
 
     const std::regex progress(R"(fetching image 0: block (\d+) of 1452)");
     int nShown = 0, nHighest = -1;
@@ -155,7 +156,8 @@ TEST_F(AppTest, CancelInTheFetchsProgressDialogEndsItAndFetchingForThePass)
     EXPECT_TRUE(bCancelled);
     const int nStored = std::stoi(m[2]);
     EXPECT_LT(nStored, 1452);
-    const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(QString::fromStdString(m[1]));
+    const nobrel::image::ImageSource source =
+        nobrel::image::LoadImageSource(QString::fromStdString(TempPath("images") + "/" + m[1].str()));
     EXPECT_TRUE(source.bMapped && source.note.isEmpty()) << source.note.toStdString();
     EXPECT_EQ(source.nStored, nStored);
     EXPECT_TRUE(Frame()->IsWindowEnabled());

@@ -260,6 +260,8 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
         label->setProperty(kPaneProperty, i);
         label->setTextFormat(Qt::PlainText);
         if (m_ids[static_cast<std::size_t>(i)] == ID_SEPARATOR) {
+            // A long message is cut at the pane's edge; it never widens the window.
+            label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
             label->setText(ToQt(IdlePromptText()));
             bar->addWidget(label, 1);
             continue;
