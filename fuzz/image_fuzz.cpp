@@ -24,7 +24,8 @@
 // by its exclusive-or, in the order sent; the line has its document settings
 // again, or once it vanished the port is handed to the reconnect; a reader
 // runs. Added to an earlier download, the file begins with it unchanged, the
-// map reads and fits the file, and each 0x00 is for a block stored or held.
+// map reads and fits the file, no block is stored twice, and each 0x00 is for
+// a block stored or held.
 #include "station_harness.h"
 
 #include "file_dialog.h"
@@ -219,13 +220,22 @@ nobrel::image::BlockMap ReadTheMap(const std::string& path)
     return std::move(*map);
 }
 
-// The blocks the map lists, of every download.
-std::size_t StoredInTheMap(const std::string& path)
+// Over every download the map lists each block stored at most once (one the
+// file held is not stored again), and the file holds those blocks.
+bool MapFitsTheFile(const std::string& path, std::size_t nFileBytes)
 {
-    const nobrel::image::BlockMap map = ReadTheMap(path);
-    return static_cast<std::size_t>(std::count_if(map.cycles.begin(), map.cycles.end(), [](const auto& e) {
-        return e.outcome == nobrel::image::CycleOutcome::Stored;
-    }));
+    std::vector<bool> stored(kMostBytes / kBlock, false);
+    std::size_t n = 0;
+    for (const nobrel::image::CycleEntry& e : ReadTheMap(path).cycles) {
+        if (e.outcome != nobrel::image::CycleOutcome::Stored)
+            continue;
+        const auto b = static_cast<std::size_t>(e.block);
+        if (e.block < 0 || b >= stored.size() || stored[b])
+            return false;
+        stored[b] = true;
+        ++n;
+    }
+    return n * kBlock == nFileBytes;
 }
 
 // The good blocks of the last download: each answered 0x00.
@@ -362,7 +372,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      earlier.empty() || !bCycles ? added.size() / kBlock : GoodInLastDownload(path), pht.Cancelling());
     Check(BlocksCameFromThePht(added, pht.Sent()), "every stored block is a block the PHT sent with its check byte");
     if (!earlier.empty())
-        Check(StoredInTheMap(path) * kBlock == file.size(), "the map fits the file");
+        Check(MapFitsTheFile(path, file.size()), "the map fits the file and stores each block once");
     for (const std::string& box : nobrel::fuzz::TakeBoxes())
         Check(IsAllowedBox(box), "no box but a time-out, a refusal or a read error");
     return 0;
