@@ -32,8 +32,8 @@
 #include "image_fetch.h"
 #include "image_transfer.h"
 
+#include "block_map.h"
 #include "block_map_writer.h"
-#include "image_source.h"
 
 #include <QApplication>
 #include <QFile>
@@ -241,10 +241,10 @@ bool MapFitsTheFile(const std::string& path, std::size_t nFileBytes)
 // The good blocks of the last download: each answered 0x00.
 std::size_t GoodInLastDownload(const std::string& path)
 {
-    const std::optional<nobrel::image::BlockMap> map = ReadTheMap(path);
+    const nobrel::image::BlockMap map = ReadTheMap(path);
     std::size_t n = 0;
-    for (const nobrel::image::CycleEntry& e : map->cycles)
-        n += e.download == map->Downloads() - 1 &&
+    for (const nobrel::image::CycleEntry& e : map.cycles)
+        n += e.download == map.Downloads() - 1 &&
              (e.outcome == nobrel::image::CycleOutcome::Stored || e.outcome == nobrel::image::CycleOutcome::Held);
     return n;
 }
