@@ -1,17 +1,21 @@
 // Arbitrary bytes as the PHT's side of an image download, through a scripted
-// port into the real RetrieveImage, on a clock 5000 times as fast.
+// port into the real fetch, on a clock 50,000 times as fast: a 5-second wait
+// in 0.1 ms, and a hiccup of 10 us on a loaded machine is half a second of
+// the clock, within the slack of a wait in whole seconds.
 //
 // The first byte: bit 0 cancels the save dialog, bits 1-7 are the image
 // number; for numbers from 64 on the file holds an earlier download of the
-// image first (every seventh block, with its map), which this one adds to.
+// image first (blocks 0 to 63, every seventh stored, with its map), which
+// this one adds to. Images 0, 32, 64 and 96 go through the window's
+// RetrieveImage (its save dialog, progress box and message pump), the others
+// through the fetch engine with a plain observer.
 // Then chunks: two bytes h (low first), then h & 0x3FF bytes, sent
 // (h >> 10) / 2 seconds of the station's clock after the ones before. The PHT
 // sends the next chunk for every byte the station writes; once the input is
 // used up it answers a few more with a block whose check byte is wrong, so
 // that nothing more is stored, then ends the transfer soon instead of letting
 // all its cycles run out: the device vanishes, or, when the input leaves one
-// odd byte over, the PHT goes quiet and the user presses the progress box's
-// Cancel.
+// odd byte over, the PHT goes quiet and the user presses Cancel.
 //
 // Checks: the station sends 'D', then the number or 0xFF, then only 0x00 and
 // 0x20 (after a Cancel, then 'D' and 0xFF), and as many 0x00 as blocks
@@ -20,14 +24,16 @@
 // by its exclusive-or, in the order sent; the line has its document settings
 // again, or once it vanished the port is handed to the reconnect; a reader
 // runs. Added to an earlier download, the file begins with it unchanged, the
-// map reads and fits the file, and each 0x00 is for a block stored or held.
+// map reads and fits the file, no block is stored twice, and each 0x00 is for
+// a block stored or held.
 #include "station_harness.h"
 
 #include "file_dialog.h"
+#include "image_fetch.h"
 #include "image_transfer.h"
 
+#include "block_map.h"
 #include "block_map_writer.h"
-#include "image_source.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,16 +44,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <span>
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
 
-constexpr double kClockRate = 5000; // the 5-second waits in 1 ms
+constexpr double kClockRate = 50000;
 constexpr std::size_t kBlock = 256;
 constexpr std::size_t kMostBytes = 1452 * kBlock;
 constexpr BYTE kNoImage = 0xFF;
+constexpr int kEarlierBlocks = 64;
 // Bad blocks after the input: the answers to the request and the number, and
 // two failed cycles (the first of a run is held back).
 constexpr int kBadBlocks = 4;
@@ -61,7 +69,7 @@ void Check(bool ok, const char* what)
 }
 
 // Clicked once the transfer lets the window answer, as a user's click is.
-void PressCancel()
+void PressWindowCancel()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowTitle() == QStringLiteral("Image Progress"))
@@ -76,7 +84,10 @@ void PressCancel()
 // The PHT: the input's chunks, one per byte the station writes, then bad blocks.
 class ScriptedPht {
 public:
-    explicit ScriptedPht(std::span<const BYTE> chunks) : m_chunks(chunks) {}
+    ScriptedPht(std::span<const BYTE> chunks, std::function<void()> pressCancel)
+        : m_chunks(chunks), m_pressCancel(std::move(pressCancel))
+    {
+    }
 
     void Answer(nobrel::platform::ScriptedLine& line)
     {
@@ -102,7 +113,7 @@ private:
         } else if (n == kBadBlocks) {
             m_bCancel = m_chunks.size() == 1 && (m_chunks[0] & 1);
             if (m_bCancel)
-                PressCancel(); // and quiet from now on
+                m_pressCancel(); // and quiet from now on
             else
                 line.VanishWhenDone();
         }
@@ -113,6 +124,7 @@ private:
         line.Send(bytes, delay);
     }
     std::span<const BYTE> m_chunks;
+    std::function<void()> m_pressCancel;
     int m_nBadBlocks = 0;
     bool m_bCancel = false;
     Bytes m_sent;
@@ -151,38 +163,88 @@ bool BlocksCameFromThePht(const Bytes& file, const Bytes& sent)
     return true;
 }
 
-// Every seventh block stored, the others failed twice: the file and its map.
-Bytes WriteEarlierDownload(const std::string& path, BYTE number)
+void WriteWhole(const QString& path, const char* data, std::size_t size)
 {
-    const QString file = QString::fromStdString(path);
+    QFile out(path);
+    Check(out.open(QIODevice::WriteOnly) && out.write(data, static_cast<qint64>(size)) == qint64(size),
+          "the earlier download is written");
+}
+
+struct EarlierDownload {
+    QByteArray map;
+    Bytes file;
+};
+
+// Blocks 0 to 63, every seventh stored and the others failed twice, then the
+// line lost: further than an input of 16 KB brings a download. Made once for
+// each image; the map is the block map writer's own.
+const EarlierDownload& EarlierDownloadOf(BYTE number)
+{
+    static std::map<BYTE, EarlierDownload> s_made;
+    if (const auto it = s_made.find(number); it != s_made.end())
+        return it->second;
+    EarlierDownload made;
+    const QString mapPath = nobrel::image::MapPathFor(QString::fromStdString(nobrel::fuzz::ScratchPath("earlier.raw")));
     nobrel::image::BlockMapWriter map;
-    map.Start(nobrel::image::MapPathFor(file), {number, {}, {}});
+    map.Start(mapPath, {number, {}, {}});
     nobrel::image::BlockTracker tracker;
-    Bytes bytes;
-    for (int b = 0; b < 1452; ++b) {
+    for (int b = 0; b < kEarlierBlocks; ++b) {
         const bool bHeld = b % 7 == 0;
         for (int n = 0; n < (bHeld ? 1 : 2); ++n)
             map.Append(
                 tracker.Record(bHeld ? nobrel::image::CycleOutcome::Stored : nobrel::image::CycleOutcome::BadCheck));
         if (bHeld)
-            bytes.insert(bytes.end(), kBlock, static_cast<BYTE>(b));
+            made.file.insert(made.file.end(), kBlock, static_cast<BYTE>(b));
     }
-    QFile out(file);
-    Check(out.open(QIODevice::WriteOnly) && out.write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<qint64>(bytes.size())) == qint64(bytes.size()),
-          "the earlier download is written");
-    return bytes;
+    QFile in(mapPath);
+    Check(!map.Failed() && in.open(QIODevice::ReadOnly), "the earlier download's map is made");
+    made.map = in.readAll();
+    return s_made.emplace(number, std::move(made)).first->second;
+}
+
+// The file and its map.
+Bytes WriteEarlierDownload(const std::string& path, BYTE number)
+{
+    const EarlierDownload& earlier = EarlierDownloadOf(number);
+    const QString file = QString::fromStdString(path);
+    WriteWhole(file, reinterpret_cast<const char*>(earlier.file.data()), earlier.file.size());
+    WriteWhole(nobrel::image::MapPathFor(file), earlier.map.constData(), static_cast<std::size_t>(earlier.map.size()));
+    return earlier.file;
+}
+
+nobrel::image::BlockMap ReadTheMap(const std::string& path)
+{
+    QFile in(nobrel::image::MapPathFor(QString::fromStdString(path)));
+    auto map = in.open(QIODevice::ReadOnly) ? nobrel::image::ParseBlockMap(in.readAll()) : std::nullopt;
+    Check(map.has_value(), "the map reads");
+    return std::move(*map);
+}
+
+// Over every download the map lists each block stored at most once (one the
+// file held is not stored again), and the file holds those blocks.
+bool MapFitsTheFile(const std::string& path, std::size_t nFileBytes)
+{
+    std::vector<bool> stored(kMostBytes / kBlock, false);
+    std::size_t n = 0;
+    for (const nobrel::image::CycleEntry& e : ReadTheMap(path).cycles) {
+        if (e.outcome != nobrel::image::CycleOutcome::Stored)
+            continue;
+        const auto b = static_cast<std::size_t>(e.block);
+        if (e.block < 0 || b >= stored.size() || stored[b])
+            return false;
+        stored[b] = true;
+        ++n;
+    }
+    return n * kBlock == nFileBytes;
 }
 
 // The good blocks of the last download: each answered 0x00.
 std::size_t GoodInLastDownload(const std::string& path)
 {
-    QFile in(nobrel::image::MapPathFor(QString::fromStdString(path)));
-    const auto map = in.open(QIODevice::ReadOnly) ? nobrel::image::ParseBlockMap(in.readAll()) : std::nullopt;
-    Check(map.has_value(), "the map reads");
+    const nobrel::image::BlockMap map = ReadTheMap(path);
     std::size_t n = 0;
-    for (const nobrel::image::CycleEntry& e : map->cycles)
-        n += e.download == map->Downloads() - 1 &&
+    for (const nobrel::image::CycleEntry& e : map.cycles)
+        n += e.download == map.Downloads() - 1 &&
              (e.outcome == nobrel::image::CycleOutcome::Stored || e.outcome == nobrel::image::CycleOutcome::Held);
     return n;
 }
@@ -209,6 +271,48 @@ void CheckWhatWasSent(Bytes written, bool cancel, BYTE number, std::size_t store
     Check(static_cast<std::size_t>(acks) == stored, "one 0x00 for each block stored or held");
 }
 
+// The fetch as the window runs it, without the window: the file its dialog
+// would give, and the progress box's Cancel as a flag.
+class PlainObserver : public CImageFetchObserver {
+public:
+    PlainObserver(const std::string& path, bool bCancelChoice) : m_path(path), m_bCancelChoice(bCancelChoice) {}
+    bool ChooseFile(CString& strFile) override
+    {
+        if (m_bCancelChoice)
+            return false;
+        strFile = m_path.c_str();
+        return true;
+    }
+    bool CancelRequested() override { return m_bCancel; }
+    void PressCancel() { m_bCancel = true; }
+
+private:
+    const std::string& m_path;
+    bool m_bCancelChoice;
+    bool m_bCancel = false;
+};
+
+// One image in 32 (0, 32, 64 and 96) is fetched through the window's
+// RetrieveImage, with its file dialog, progress box and message pump; the
+// rest through the engine alone, which is most of the cost of an input less.
+bool ThroughTheWindow(BYTE number)
+{
+    return number % 32 == 0;
+}
+
+// The window's fetch, its save dialog answered with the path or cancelled.
+void RetrieveThroughTheWindow(BYTE number, bool cancel, const std::string& path)
+{
+    const auto previous = nobrel::platform::SetFileDialogHandler([&](CFileDialog& dlg) {
+        if (cancel)
+            return INT_PTR{IDCANCEL};
+        dlg.SetResultPath(path.c_str());
+        return INT_PTR{IDOK};
+    });
+    RetrieveImage(nobrel::fuzz::Doc(), nobrel::fuzz::MainWindow(), number, nullptr);
+    nobrel::platform::SetFileDialogHandler(previous);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -227,21 +331,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QFile::remove(QString::fromStdString(path));
     QFile::remove(nobrel::image::MapPathFor(QString::fromStdString(path)));
     const Bytes earlier = number >= 64 ? WriteEarlierDownload(path, number) : Bytes();
-    const auto previous = nobrel::platform::SetFileDialogHandler([&](CFileDialog& dlg) {
-        if (cancel)
-            return INT_PTR{IDCANCEL};
-        dlg.SetResultPath(path.c_str());
-        return INT_PTR{IDOK};
-    });
     CStationCore& doc = nobrel::fuzz::Doc();
     nobrel::fuzz::TakeBoxes();
-    ScriptedPht pht(std::span<const BYTE>(data + 1, size - 1));
+    const bool bWindow = ThroughTheWindow(number);
+    PlainObserver plain(path, cancel);
+    ScriptedPht pht(std::span<const BYTE>(data + 1, size - 1),
+                    [&plain, bWindow] { bWindow ? PressWindowCancel() : plain.PressCancel(); });
     Bytes written;
     {
         nobrel::fuzz::ScriptedStation station;
         station.Line().OnWrite(
             [&pht](nobrel::platform::ScriptedLine& line, std::span<const BYTE>) { pht.Answer(line); });
-        RetrieveImage(doc, nobrel::fuzz::MainWindow(), number, nullptr);
+        if (bWindow) {
+            RetrieveThroughTheWindow(number, cancel, path);
+        } else {
+            ImageFetchRequest request;
+            request.nImage = number;
+            FetchImage(doc, nobrel::fuzz::MainWindow(), request, plain);
+        }
         Check(Inside(doc).m_bReaderRun == 1, "a reader runs again");
         station.StopReader();
         if (Inside(doc).m_hComm == INVALID_HANDLE_VALUE) {
@@ -253,7 +360,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         written = station.Line().Written();
     }
-    nobrel::platform::SetFileDialogHandler(previous);
 
     const bool exists = QFile::exists(QString::fromStdString(path));
     const Bytes file = FileBytes(path);
@@ -265,10 +371,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckWhatWasSent(written, cancel, number,
                      earlier.empty() || !bCycles ? added.size() / kBlock : GoodInLastDownload(path), pht.Cancelling());
     Check(BlocksCameFromThePht(added, pht.Sent()), "every stored block is a block the PHT sent with its check byte");
-    if (!earlier.empty()) {
-        const nobrel::image::ImageSource source = nobrel::image::LoadImageSource(QString::fromStdString(path));
-        Check(source.bMapped && source.note.isEmpty(), "the map fits the file");
-    }
+    if (!earlier.empty())
+        Check(MapFitsTheFile(path, file.size()), "the map fits the file and stores each block once");
     for (const std::string& box : nobrel::fuzz::TakeBoxes())
         Check(IsAllowedBox(box), "no box but a time-out, a refusal or a read error");
     return 0;

@@ -10,6 +10,14 @@
 // be. Paced, the hand-offs must still be pieces of the stream in its order.
 // Either way no hand-off exceeds 1024 bytes (the taker checks) and StopReader
 // returns promptly.
+//
+// While fuzzing, inputs are kept to 48 bytes (reader.options): the reader's
+// thread costs about 0.2 ms an input to start and stop, and every byte that
+// is no frame's a hand-off of about 10 us, so that long inputs would leave a
+// few thousand runs in CI's seconds. Two items of substance (an uptime frame,
+// a telemetry frame of the PHT's kinds) still fit; frames longer than 44
+// bytes up to the buffer's 1024 come from the committed inputs (the longest
+// frame, an oversized one followed by a frame), replayed whole on every run.
 #include "station_harness.h"
 
 #include <algorithm>

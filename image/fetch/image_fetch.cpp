@@ -132,9 +132,10 @@ bool CImageFetch::WaitForQueued(DWORD nMoreThan, long long nSeconds)
 void CImageFetch::WaitSeconds(long long nSeconds)
 {
     const CTime start = CTime::GetCurrentTime();
-    // Nothing is polled here, so a short sleep keeps the wait from spinning a core.
+    // Nothing is polled here, so a short sleep keeps the wait from spinning a
+    // core: a millisecond of the clock, which a sped-up test clock shortens.
     while (CTime::GetCurrentTime() - start < nSeconds)
-        Sleep(1);
+        nobrel::platform::SleepOnClock(1);
 }
 
 // Checked before the number goes out, so that the PHT is told "no image"
@@ -316,7 +317,7 @@ void CImageFetch::EndExchangeOnThePht()
     const CTime start = CTime::GetCurrentTime();
     while (CTime::GetCurrentTime() - start < 5) {
         m_observer.LetTheRestRun();
-        Sleep(1);
+        nobrel::platform::SleepOnClock(1);
     }
     DrainAfterRequest();
     Send(IMAGE_NONE);

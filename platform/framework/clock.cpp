@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -48,6 +49,11 @@ bool TestClockActive()
 {
     std::lock_guard lock(g_clockLock);
     return g_clock.active;
+}
+
+void SleepOnClock(double milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(milliseconds / ClockRate()));
 }
 
 double ClockNow()

@@ -49,5 +49,9 @@ unsigned long long ClockReadings();
 double ClockRate();
 // A test has taken the clock over: it may also be set by hand at any moment.
 bool TestClockActive();
+// Sleeps `milliseconds` of the clock: as many real ones, fewer while a test
+// clock runs faster, so that a wait that only watches the clock is as short
+// as the clock makes it.
+void SleepOnClock(double milliseconds);
 
 } // namespace nobrel::platform

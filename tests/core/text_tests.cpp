@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 TEST(CString, MidNeverReadsPastTheEnd)
 {
     const CString s("Uptime");
-    struct Case { int first, count; const char* expected; };
+    struct Case {
+        int first, count;
+        const char* expected;
+    };
     for (const Case& c : {Case{0, 3, "Upt"}, Case{4, 2, "me"}, Case{5, 2, "e"}, Case{6, 2, ""}, Case{10, 2, ""},
                           Case{-2, 3, "U"}, Case{2, -1, ""}}) {
         EXPECT_EQ(s.Mid(c.first, c.count), c.expected) << c.first << "," << c.count;
@@ -33,4 +38,17 @@ TEST(CTime, TestClockStartsWhereToldAndRunsAtItsRate)
     nobrel::platform::ResetClock();
     EXPECT_GT(CTime::GetCurrentTime().GetTime(), 1600000000);
     EXPECT_DOUBLE_EQ(nobrel::platform::ClockRate(), 1.0);
+}
+
+TEST(CTime, SleepOnTheClockLastsClockTime)
+{
+    using namespace std::chrono;
+    nobrel::platform::SetTestClock(1000, 1000.0);
+    const auto start = steady_clock::now();
+    nobrel::platform::SleepOnClock(3000); // 3 s of a clock at rate 1000: 3 ms
+    EXPECT_LT(steady_clock::now() - start, 1500ms);
+    nobrel::platform::ResetClock();
+    const auto real = steady_clock::now();
+    nobrel::platform::SleepOnClock(20);
+    EXPECT_GE(steady_clock::now() - real, 20ms);
 }
