@@ -24,8 +24,8 @@ std::optional<QByteArray> ReadWhole(const QString& path, qint64 nMax, QString* p
         *pError = QStringLiteral("%1 is larger than %2 MiB").arg(path).arg(nMax / (1024 * 1024));
     else if (!file.open(QIODevice::ReadOnly))
         *pError = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
-    else
-        return file.read(nMax + 1).left(nMax);
+    else // the file as large as it was when looked at: no buffer of nMax for a few blocks
+        return file.read(std::min(nMax, fileInfo.size()));
     return std::nullopt;
 }
 
