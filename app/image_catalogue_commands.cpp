@@ -74,11 +74,5 @@ void CMainFrame::FillHoles(const CCatalogueEntry& entry)
         return;
     }
     ImageTransferOutcome outcome;
-    const BOOL bTransferred = pDoc->RetrieveImageInto(entry.nImage, CString(entry.strFile.toStdString()), &outcome);
-    if (bTransferred || outcome.nEnd == IMAGE_END_LINE_LOST) {
-        const ImageTransferBox box = TransferEndBox(outcome);
-        MessageBoxA(nullptr, box.strText, box.strCaption, MB_OK | box.nIcon);
-    } else {
-        MessageBoxA(nullptr, "No Image Was Transferred.", "No Image", MB_OK | MB_ICONERROR);
-    }
+    ShowTransferEnd(pDoc->RetrieveImageInto(entry.nImage, CString(entry.strFile.toStdString()), &outcome), outcome);
 }

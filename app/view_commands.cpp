@@ -42,11 +42,5 @@ void CNobrelView::OnImageRequest()
         return;
     }
     ImageTransferOutcome outcome;
-    const BOOL bTransferred = pDoc->RetrieveImage(dlg.m_nImage, &outcome);
-    if (bTransferred || outcome.nEnd == IMAGE_END_LINE_LOST) {
-        const ImageTransferBox box = TransferEndBox(outcome);
-        MessageBoxA(nullptr, box.strText, box.strCaption, MB_OK | box.nIcon);
-    } else {
-        MessageBoxA(nullptr, "No Image Was Transferred.", "No Image", MB_OK | MB_ICONERROR);
-    }
+    ShowTransferEnd(pDoc->RetrieveImage(dlg.m_nImage, &outcome), outcome);
 }

@@ -81,3 +81,13 @@ ImageTransferBox TransferEndBox(const ImageTransferOutcome& outcome)
     box.strText += strLine + MergedLine(outcome);
     return box;
 }
+
+void ShowTransferEnd(BOOL bTransferred, const ImageTransferOutcome& outcome)
+{
+    if (bTransferred || outcome.nEnd == IMAGE_END_LINE_LOST) {
+        const ImageTransferBox box = TransferEndBox(outcome);
+        MessageBoxA(nullptr, box.strText, box.strCaption, MB_OK | box.nIcon);
+    } else {
+        MessageBoxA(nullptr, "No Image Was Transferred.", "No Image", MB_OK | MB_ICONERROR);
+    }
+}

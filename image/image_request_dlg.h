@@ -32,3 +32,6 @@ struct ImageTransferBox {
     UINT nIcon = 0;
 };
 ImageTransferBox TransferEndBox(const ImageTransferOutcome& outcome);
+// The box at the end of a transfer (bTransferred: what RetrieveImage answered):
+// TransferEndBox's, or "No Image Was Transferred." when no block cycle kept a block.
+void ShowTransferEnd(BOOL bTransferred, const ImageTransferOutcome& outcome);
