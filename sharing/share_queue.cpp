@@ -1,5 +1,7 @@
 #include "share_queue.h"
 
+#include "sqlite_connection.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -8,7 +10,6 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#include <atomic>
 #include <optional>
 
 namespace nobrel::sharing {
@@ -24,13 +25,7 @@ constexpr int kWalLimit = kWalPages * 4096; // bytes the log keeps after a check
 
 const QString kDiskFull = QStringLiteral("not queued: disk full");
 
-enum SqliteCode { Busy = 5, Locked = 6, Corrupt = 11, Full = 13, NotADatabase = 26 };
-
-QString ConnectionName()
-{
-    static std::atomic<int> next{0};
-    return QStringLiteral("nobrel-sharing-%1").arg(next++);
-}
+using namespace nobrel::platform; // SQLite's result codes
 
 QString Trouble(const QString& path, const QSqlError& e)
 {
@@ -42,7 +37,7 @@ QString Trouble(const QString& path, const QSqlError& e)
     case Full:
         return kDiskFull + QStringLiteral(" (%1)").arg(path);
     case Corrupt:
-    case NotADatabase:
+    case NotADb:
         return QStringLiteral("The sharing queue %1 is damaged or no sharing queue (%2); move it aside to start "
                               "a new one.")
             .arg(path, what);
@@ -76,32 +71,10 @@ QString DefaultQueuePath()
            QStringLiteral("/TAVRIK-1/Nobrel/sharing-queue.sqlite");
 }
 
-struct ShareQueue::Connection {
-    QString name = ConnectionName();
-    QSqlDatabase db;
+// The prepared queries go before the connection closes.
+struct ShareQueue::Connection : nobrel::platform::CSqliteConnection {
+    Connection() : CSqliteConnection("nobrel-sharing") {}
     std::optional<QSqlQuery> insert, oldest, remove, reject, record;
-
-    ~Connection()
-    {
-        record.reset();
-        insert.reset();
-        oldest.reset();
-        remove.reset();
-        reject.reset();
-        if (db.isValid())
-            db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    bool Exec(const QString& sql, QSqlError* error)
-    {
-        QSqlQuery q(db);
-        if (q.exec(sql))
-            return true;
-        *error = q.lastError();
-        return false;
-    }
 };
 
 ShareQueue::ShareQueue(QString path) : m_path(std::move(path)) {}
@@ -127,12 +100,9 @@ bool ShareQueue::Open(QString* error)
         return false;
     }
     m_db = std::make_unique<Connection>();
-    m_db->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_db->name);
-    m_db->db.setDatabaseName(m_path);
     // No waiting for a lock: a queue held by another program is reported at once.
-    m_db->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-    if (!m_db->db.open()) {
-        *error = Trouble(m_path, m_db->db.lastError());
+    if (QSqlError e; !m_db->Open(m_path, 0, &e)) {
+        *error = Trouble(m_path, e);
         Close();
         return false;
     }

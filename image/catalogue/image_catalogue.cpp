@@ -1,6 +1,7 @@
 #include "image_catalogue.h"
 
 #include "image_source.h"
+#include "sqlite_connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,22 +13,15 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyMs = 2000; // another connection of this station finishing its one write
 
-enum SqliteCode { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, Corrupt = 11, Full = 13, CantOpen = 14, NotADb = 26 };
+using namespace nobrel::platform; // SQLite's result codes
 
 const QString kColumns = QStringLiteral("image, file, first_ms, last_ms, stored, downloads");
-
-QString ConnectionName()
-{
-    static std::atomic<int> next{0};
-    return QStringLiteral("nobrel-image-catalogue-%1").arg(next++);
-}
 
 QString Until(const QString& sentence)
 {
@@ -112,26 +106,8 @@ bool CCatalogueEntry::Whole() const
     return nStored == nobrel::image::kImageBlocks;
 }
 
-struct CImageCatalogue::CConnection {
-    QString strName = ConnectionName();
-    QSqlDatabase db;
-
-    ~CConnection()
-    {
-        if (db.isValid())
-            db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(strName);
-    }
-
-    bool Exec(const QString& sql, QSqlError* pError)
-    {
-        QSqlQuery q(db);
-        if (q.exec(sql))
-            return true;
-        *pError = q.lastError();
-        return false;
-    }
+struct CImageCatalogue::CConnection : nobrel::platform::CSqliteConnection {
+    CConnection() : CSqliteConnection("nobrel-image-catalogue") {}
 
     // Runs body between BEGIN IMMEDIATE and COMMIT; rolls back when either fails.
     template <class Body> bool Transaction(Body body, QSqlError* pError)
@@ -193,11 +169,8 @@ bool CImageCatalogue::Open(const QString& strPath, QString* pError)
         return false;
     }
     m_pDb = std::make_unique<CConnection>();
-    m_pDb->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_pDb->strName);
-    m_pDb->db.setDatabaseName(m_strPath);
-    m_pDb->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMs));
-    if (!m_pDb->db.open()) {
-        *pError = Trouble(m_strPath, m_pDb->db.lastError());
+    if (QSqlError e; !m_pDb->Open(m_strPath, kBusyMs, &e)) {
+        *pError = Trouble(m_strPath, e);
         Close();
         return false;
     }
