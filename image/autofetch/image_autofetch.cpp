@@ -20,14 +20,15 @@ CImageAutoFetch::CImageAutoFetch(CProfileStore& store, CImageCatalogue& catalogu
     if (!m_settings.m_bAutoFetch)
         return;
     m_strProblem = PrepareImageFolder(m_settings.m_strFolder);
-    if (m_strProblem.isEmpty() && !m_catalogue.IsOpen() &&
-        !m_catalogue.Open(CImageCatalogue::DefaultPath(), &m_strProblem) && m_strProblem.isEmpty())
+    const bool bOpenedHere = m_strProblem.isEmpty() && !m_catalogue.IsOpen();
+    if (bOpenedHere && !m_catalogue.Open(CImageCatalogue::DefaultPath(), &m_strProblem) && m_strProblem.isEmpty())
         m_strProblem = QStringLiteral("The image catalogue cannot be opened.");
     if (!m_strProblem.isEmpty())
         return;
     // A fetch cut short by a kill: its entry is brought in line with the file and
-    // map, or, for a new file, made.
-    m_catalogue.Reconcile();
+    // map (by whoever opened the catalogue), or, for a new file, made.
+    if (bOpenedHere)
+        m_catalogue.Reconcile();
     Adopt();
     m_bOn = true;
 }
